@@ -22,10 +22,36 @@ public:
     virtual void Dump();
 
 protected:
-    struct BlockHeader;
+    // Sits right in front of every payload. The links are offsets from the
+    // region base rather than pointers, so the header stays 32 bytes and every
+    // payload stays 16-aligned on 64-bit.
+    struct BlockHeader {
+        uint16_t magic;
+        int16_t state;
+        uint32_t size;
+        uint32_t serial;
+        uint32_t reserved[2];
+        uint32_t prev;
+        uint32_t next;
+        char tag[4];
+    };
+    static_assert(sizeof(BlockHeader) == 32);
+
+    // Diagnostics go to a silent sink; a subclass may watch them.
     virtual void Report(const BlockHeader* header, const char* text);
 
 private:
+    BlockHeader* Link(uint32_t offset) const;
+    uint32_t OffsetOf(const BlockHeader* header) const;
+    BlockHeader* HeaderOf(const void* p) const;
+    BlockHeader* NextOf(const BlockHeader* header) const;
+    BlockHeader* PrevOf(const BlockHeader* header) const;
+    BlockHeader* First() const;
+    BlockHeader* EndMarker() const;
+    uint32_t NextSerial();
+    void* TakeFront(BlockHeader* block, uint32_t request, const char* tag);
+    void* TakeBack(BlockHeader* block, uint32_t request, const char* tag);
+
     CMclSection m_Section;
     uint8_t* m_pBase = nullptr;
     uint32_t m_dwSize = 0;
