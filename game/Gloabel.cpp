@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "log.h"
+#include "plat_file.h"
+#include "plat_text.h"
 
 USERDATA g_UserData;
 
@@ -318,4 +320,438 @@ int GlobalCheckDeck(const DECKDATA* deck)
         if (g_UserData.byOwnCard[GlobalGetCardIx(card->cardNo, card->category)] == 0) return DECKCHK_NOT_OWNED;
     }
     return DECKCHK_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Stored forms
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t USERDATA_DECKS_OFFSET = 8;
+constexpr uint32_t USERDATA_OWN_OFFSET = USERDATA_DECKS_OFFSET + USER_DECK_NUM * SAVE_DECKDATA_SIZE;
+static_assert(USERDATA_OWN_OFFSET == 5561);
+static_assert(USERDATA_OWN_OFFSET + OWNCARD_TABLE_SIZE + 3 == SAVE_DECK_SIZE);
+
+int32_t CheckedDeckIx(int32_t i) { return i >= 0 && i < USER_DECK_NUM ? i : 0; }
+
+// The name always ends inside its buffer, and never on half of a two-byte character.
+void TerminateDeckName(char (&name)[DECK_NAME_SIZE])
+{
+    name[DECK_NAME_SIZE - 1] = '\0';
+    for (int i = 0; name[i];) {
+        if (!PlatIsSjisLead(uint8_t(name[i]))) {
+            i++;
+        } else if (!name[i + 1]) {
+            name[i] = '\0';
+        } else {
+            i += 2;
+        }
+    }
+}
+
+}  // namespace
+
+void UserDataToBytes(const USERDATA& user, uint8_t* out)
+{
+    memset(out, 0, SAVE_DECK_SIZE);
+    WriteU32(out + 0, uint32_t(user.nCurDeck));
+    WriteU32(out + 4, uint32_t(user.nMainDeck));
+    for (int d = 0; d < USER_DECK_NUM; d++) {
+        uint8_t* p = out + USERDATA_DECKS_OFFSET + d * SAVE_DECKDATA_SIZE;
+        memcpy(p, user.deck[d].szName, DECK_NAME_SIZE);
+        for (int e = 0; e < DECK_ENTRY_NUM; e++) {
+            const DECKENTRY& entry = user.deck[d].entry[e];
+            uint8_t* q = p + DECK_NAME_SIZE + e * 6;
+            WriteU16(q + 0, entry.cardNo);
+            WriteU16(q + 2, entry.category);
+            WriteU16(q + 4, entry.num);
+        }
+    }
+    memcpy(out + USERDATA_OWN_OFFSET, user.byOwnCard, OWNCARD_TABLE_SIZE);
+}
+
+void UserDataFromBytes(const uint8_t* in, USERDATA& user)
+{
+    user.nCurDeck = CheckedDeckIx(int32_t(ReadU32(in + 0)));
+    user.nMainDeck = CheckedDeckIx(int32_t(ReadU32(in + 4)));
+    for (int d = 0; d < USER_DECK_NUM; d++) {
+        const uint8_t* p = in + USERDATA_DECKS_OFFSET + d * SAVE_DECKDATA_SIZE;
+        memcpy(user.deck[d].szName, p, DECK_NAME_SIZE);
+        TerminateDeckName(user.deck[d].szName);
+        for (int e = 0; e < DECK_ENTRY_NUM; e++) {
+            const uint8_t* q = p + DECK_NAME_SIZE + e * 6;
+            user.deck[d].entry[e] = {ReadU16(q + 0), ReadU16(q + 2), ReadU16(q + 4)};
+        }
+    }
+    memcpy(user.byOwnCard, in + USERDATA_OWN_OFFSET, OWNCARD_TABLE_SIZE);
+}
+
+void OptDataToBytes(const OPTDATA& opt, uint8_t* out)
+{
+    uint32_t bits;
+    memcpy(&bits, &opt.fSpeed, 4);
+    WriteU32(out + 0, bits);
+    WriteU32(out + 4, uint32_t(opt.bFullScreen));
+}
+
+void OptDataFromBytes(const uint8_t* in, OPTDATA& opt)
+{
+    const uint32_t bits = ReadU32(in + 0);
+    float speed;
+    memcpy(&speed, &bits, 4);
+    opt.fSpeed = speed == 1.0f || speed == 2.0f || speed == 4.0f ? speed : 1.0f;
+    opt.bFullScreen = int32_t(ReadU32(in + 4));
+}
+
+// ---------------------------------------------------------------------------
+// Save file
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const char kSaveFile[] = "save.dat";
+const char kSaveBackup[] = "save.dat.bak";
+
+SAVELINKS g_SaveLinks;
+
+void SaveTraceFailure(const char* func, const char* text)
+{
+    char line[256];
+    DebugPrintfBuf(line, sizeof line, "%s:%s\n", func, text);
+}
+
+struct ChunkPos {
+    uint32_t id;
+    size_t payload;  // offset of the payload in the run
+    uint32_t size;
+};
+
+// Walks a chunk run from its first byte. Answers true when the walk reaches
+// the end id with every chunk inside the data; the chunks read whole so far
+// are listed either way.
+bool ChunkWalk(const std::vector<uint8_t>& run, std::vector<ChunkPos>* chunks)
+{
+    size_t pos = 0;
+    for (;;) {
+        if (run.size() - pos < 4) return false;
+        const uint32_t id = ReadU32(run.data() + pos);
+        if (id == GLOBAL_SAVEID_END) return true;
+        if (run.size() - pos < 8) return false;
+        const uint32_t size = ReadU32(run.data() + pos + 4);
+        if (size > run.size() - pos - 8) return false;
+        if (chunks) chunks->push_back({id, pos + 8, size});
+        pos += 8 + size_t(size);
+    }
+}
+
+// The payload size of the chunks the program knows; 0 for any other id.
+uint32_t KnownChunkSize(uint32_t id)
+{
+    switch (id) {
+    case GLOBAL_SAVEID_OPT: return SAVE_OPT_SIZE;
+    case GLOBAL_SAVEID_LASTDECKED_CARD_INFO: return SAVE_LDEI_SIZE;
+    case GLOBAL_SAVEID_DECK: return SAVE_DECK_SIZE;
+    case GLOBAL_SAVEID_EVDT: return SAVE_EVDT_SIZE;
+    default: return 0;
+    }
+}
+
+bool IsBrokenChunk(const ChunkPos& c)
+{
+    const uint32_t known = KnownChunkSize(c.id);
+    return known && c.size != known;
+}
+
+// A run that ends properly and whose known chunks have their sizes.
+bool RunIsSound(const std::vector<uint8_t>& run)
+{
+    std::vector<ChunkPos> chunks;
+    if (!ChunkWalk(run, &chunks)) return false;
+    return std::none_of(chunks.begin(), chunks.end(), IsBrokenChunk);
+}
+
+// The chunks of a broken run that can still be used, in their order, with the end id.
+std::vector<uint8_t> RunRepair(const std::vector<uint8_t>& run)
+{
+    std::vector<ChunkPos> chunks;
+    ChunkWalk(run, &chunks);
+    std::vector<uint8_t> out;
+    for (const ChunkPos& c : chunks) {
+        if (IsBrokenChunk(c)) continue;
+        out.insert(out.end(), run.begin() + ptrdiff_t(c.payload - 8), run.begin() + ptrdiff_t(c.payload + c.size));
+    }
+    out.resize(out.size() + 4, 0xFF);
+    return out;
+}
+
+// A save file that cannot be used as it stands is kept before it is replaced.
+bool KeepBackup(const std::vector<uint8_t>* bytes)
+{
+    if (bytes) return PlatWriteFileAtomic(kSaveBackup, bytes->data(), bytes->size());
+    return PlatRenameFile(kSaveFile, kSaveBackup);
+}
+
+// Reads the save file for a write: a broken run is kept as the backup and
+// repaired, so that the write replaces only what cannot be read.
+int ReadRunForWrite(std::vector<uint8_t>& run)
+{
+    if (!LoadSaveDataToVector(run)) return 0;
+    if (RunIsSound(run)) return 1;
+    if (!KeepBackup(&run)) return 0;
+    DebugOutput("WARNING:save.dat was broken; kept as save.dat.bak\n");
+    run = RunRepair(run);
+    return 1;
+}
+
+// Overwrites the chunk in place, or adds it in front when the run has none.
+// 0 when the chunk is there with another size.
+int ChunkPut(std::vector<uint8_t>& run, uint32_t id, const void* data, uint32_t size)
+{
+    const uint8_t* payload;
+    uint32_t have;
+    if (ChunkGetChunkStartAndSize(run, id, &payload, &have)) {
+        if (have != size) return 0;
+        memcpy(run.data() + (payload - run.data()), data, size);
+        return 1;
+    }
+    char text[64];
+    DebugPrintfBuf(text, sizeof text, "WARNING:id:%x not found so add chunk\n", id);
+    return ChunkAddChunkToVector(run, id, size, data);
+}
+
+}  // namespace
+
+void GlobalSetSaveLinks(const SAVELINKS& links) { g_SaveLinks = links; }
+
+OPTDATA OptDataFill()
+{
+    OPTDATA opt;
+    opt.fSpeed = g_SaveLinks.pfnGetSpeed ? g_SaveLinks.pfnGetSpeed() : 1.0f;
+    opt.bFullScreen = g_SaveLinks.pfnGetFullScreen ? g_SaveLinks.pfnGetFullScreen() : 0;
+    return opt;
+}
+
+int ChunkGetChunkStartAndSize(const std::vector<uint8_t>& run, uint32_t id, const uint8_t** payload, uint32_t* size)
+{
+    std::vector<ChunkPos> chunks;
+    ChunkWalk(run, &chunks);
+    for (const ChunkPos& c : chunks) {
+        if (c.id != id) continue;
+        *payload = run.data() + c.payload;
+        *size = c.size;
+        return 1;
+    }
+    return 0;
+}
+
+int ChunkAddChunkToVector(std::vector<uint8_t>& run, uint32_t id, uint32_t size, const void* payload)
+{
+    std::vector<uint8_t> out(8 + size_t(size));
+    WriteU32(out.data(), id);
+    WriteU32(out.data() + 4, size);
+    if (size) memcpy(out.data() + 8, payload, size);
+    if (run.empty())
+        out.resize(out.size() + 4, 0xFF);
+    else
+        out.insert(out.end(), run.begin(), run.end());
+    run.swap(out);
+    return 1;
+}
+
+int LoadSaveDataToVector(std::vector<uint8_t>& out)
+{
+    try {
+        if (!PlatFileExists(kSaveFile)) ORV_THROW("INVALID_HANDLE_VALUE == hFile");
+        if (!PlatReadWholeFile(kSaveFile, out)) ORV_THROW("!ReadFile");
+        return 1;
+    } catch (const char* text) {
+        SaveTraceFailure(__func__, text);
+        return 0;
+    }
+}
+
+int SaveSaveDataFromVector(const std::vector<uint8_t>& data)
+{
+    try {
+        if (!PlatWriteFileAtomic(kSaveFile, data.data(), data.size())) ORV_THROW("!WriteFile");
+        return 1;
+    } catch (const char* text) {
+        SaveTraceFailure(__func__, text);
+        return 0;
+    }
+}
+
+int GlobalSavePart(uint32_t id, const void* data, uint32_t size)
+{
+    try {
+        std::vector<uint8_t> run;
+        if (!ReadRunForWrite(run)) ORV_THROW("!LoadSaveDataToVector");
+        if (!ChunkPut(run, id, data, size)) ORV_THROW("dwDataSize != dwSize");
+        if (!SaveSaveDataFromVector(run)) ORV_THROW("!SaveSaveDataFromVector");
+        return 1;
+    } catch (const char* text) {
+        SaveTraceFailure(__func__, text);
+        return 0;
+    }
+}
+
+int GlobalLoadPart(uint32_t id, void* buffer, uint32_t size)
+{
+    try {
+        std::vector<uint8_t> run;
+        if (!LoadSaveDataToVector(run)) ORV_THROW("!LoadSaveDataToVector");
+        const uint8_t* payload;
+        uint32_t have;
+        if (!ChunkGetChunkStartAndSize(run, id, &payload, &have)) ORV_THROW("!ChunkGetChunkStartAndSize");
+        if (have != size) ORV_THROW("dwDataSize != dwSize");
+        memcpy(buffer, payload, size);
+        return 1;
+    } catch (const char* text) {
+        SaveTraceFailure(__func__, text);
+        return 0;
+    }
+}
+
+int SaveUserCardDeckData()
+{
+    std::vector<uint8_t> bytes(SAVE_DECK_SIZE);
+    UserDataToBytes(g_UserData, bytes.data());
+    return GlobalSavePart(GLOBAL_SAVEID_DECK, bytes.data(), SAVE_DECK_SIZE);
+}
+
+int LoadUserCardDeckData()
+{
+    std::vector<uint8_t> bytes(SAVE_DECK_SIZE);
+    if (!GlobalLoadPart(GLOBAL_SAVEID_DECK, bytes.data(), SAVE_DECK_SIZE)) return 0;
+    UserDataFromBytes(bytes.data(), g_UserData);
+    return 1;
+}
+
+int GlobalSaveOption()
+{
+    try {
+        uint8_t bytes[SAVE_OPT_SIZE];
+        OptDataToBytes(OptDataFill(), bytes);
+        if (!GlobalSavePart(GLOBAL_SAVEID_OPT, bytes, SAVE_OPT_SIZE)) ORV_THROW("!GlobalSavePart GLOBAL_SAVEID_OPT");
+        return 1;
+    } catch (const char* text) {
+        SaveTraceFailure(__func__, text);
+        return 0;
+    }
+}
+
+int GlobalSaveOwnCardAtDeckEditEnd()
+{
+    return GlobalSavePart(GLOBAL_SAVEID_LASTDECKED_CARD_INFO, g_UserData.byOwnCard, SAVE_LDEI_SIZE);
+}
+
+int GlobalLoadOwnCardAtDeckEditEnd(uint8_t* buffer)
+{
+    std::vector<uint8_t> scratch;
+    if (!buffer) {
+        scratch.resize(SAVE_LDEI_SIZE);
+        buffer = scratch.data();
+    }
+    return GlobalLoadPart(GLOBAL_SAVEID_LASTDECKED_CARD_INFO, buffer, SAVE_LDEI_SIZE);
+}
+
+int SaveFileExists()
+{
+    FILE* f = PlatFopen(kSaveFile, "rb");
+    if (!f) return 0;
+    fclose(f);
+    return 1;
+}
+
+namespace {
+
+// The chunks that the whole save writes, put into the run in this order.
+int PutWholeSave(std::vector<uint8_t>& run, bool newFile)
+{
+    std::vector<uint8_t> ev(SAVE_EVDT_SIZE);
+    const uint8_t* have;
+    uint32_t haveSize;
+    if (g_SaveLinks.pfnGetEvFlags)
+        g_SaveLinks.pfnGetEvFlags(ev.data());
+    else if (ChunkGetChunkStartAndSize(run, GLOBAL_SAVEID_EVDT, &have, &haveSize) && haveSize == SAVE_EVDT_SIZE)
+        memcpy(ev.data(), have, SAVE_EVDT_SIZE);
+    std::vector<uint8_t> deck(SAVE_DECK_SIZE);
+    UserDataToBytes(g_UserData, deck.data());
+    OPTDATA opt = OptDataFill();
+    if (newFile) opt.bFullScreen = 1;
+    uint8_t optBytes[SAVE_OPT_SIZE];
+    OptDataToBytes(opt, optBytes);
+
+    if (newFile) {
+        run.clear();
+        ChunkAddChunkToVector(run, GLOBAL_SAVEID_EVDT, SAVE_EVDT_SIZE, ev.data());
+        ChunkAddChunkToVector(run, GLOBAL_SAVEID_DECK, SAVE_DECK_SIZE, deck.data());
+        ChunkAddChunkToVector(run, GLOBAL_SAVEID_LASTDECKED_CARD_INFO, SAVE_LDEI_SIZE, g_UserData.byOwnCard);
+        ChunkAddChunkToVector(run, GLOBAL_SAVEID_OPT, SAVE_OPT_SIZE, optBytes);
+        return 1;
+    }
+    return ChunkPut(run, GLOBAL_SAVEID_EVDT, ev.data(), SAVE_EVDT_SIZE) &&
+           ChunkPut(run, GLOBAL_SAVEID_DECK, deck.data(), SAVE_DECK_SIZE) &&
+           ChunkPut(run, GLOBAL_SAVEID_OPT, optBytes, SAVE_OPT_SIZE);
+}
+
+}  // namespace
+
+int SaveData()
+{
+    try {
+        std::vector<uint8_t> run;
+        bool newFile = !PlatFileExists(kSaveFile);
+        if (!newFile && !ReadRunForWrite(run)) {
+            // A file that cannot even be read is moved aside whole.
+            if (!KeepBackup(nullptr)) ORV_THROW("!KeepBackup");
+            newFile = true;
+        }
+        if (!PutWholeSave(run, newFile)) ORV_THROW("!PutWholeSave");
+        if (!SaveSaveDataFromVector(run)) ORV_THROW("!WriteFile");
+        return 1;
+    } catch (const char* text) {
+        SaveTraceFailure(__func__, text);
+        return 0;
+    }
+}
+
+int LoadData()
+{
+    try {
+        if (!PlatFileExists(kSaveFile)) return 0;
+        std::vector<uint8_t> run;
+        if (!LoadSaveDataToVector(run)) ORV_THROW("!LoadSaveDataToVector");
+        const uint8_t* payload;
+        uint32_t size;
+        if (!ChunkGetChunkStartAndSize(run, GLOBAL_SAVEID_EVDT, &payload, &size) || size != SAVE_EVDT_SIZE)
+            ORV_THROW("!g_EvScript.LoadData");
+        if (g_SaveLinks.pfnSetEvFlags) g_SaveLinks.pfnSetEvFlags(payload);
+        if (!ChunkGetChunkStartAndSize(run, GLOBAL_SAVEID_DECK, &payload, &size) || size != SAVE_DECK_SIZE)
+            ORV_THROW("!LoadUserCardDeckData");
+        UserDataFromBytes(payload, g_UserData);
+        if (ChunkGetChunkStartAndSize(run, GLOBAL_SAVEID_OPT, &payload, &size) && size == SAVE_OPT_SIZE) {
+            OPTDATA opt;
+            OptDataFromBytes(payload, opt);
+            if (g_SaveLinks.pfnSetSpeed) g_SaveLinks.pfnSetSpeed(opt.fSpeed);
+        } else {
+            DebugOutput("WARNING:ユーザーオプションデータを含んでいなかった\n");
+        }
+        return 1;
+    } catch (const char* text) {
+        SaveTraceFailure(__func__, text);
+        return 0;
+    }
+}
+
+void UserDataInit()
+{
+    g_UserData = USERDATA();
+    if (LoadData()) return;
+    memcpy(g_UserData.byOwnCard, g_DefaultOwnCard, DEFAULT_OWNCARD_NUM);
+    for (int i = 0; i < STARTER_DECK_ENTRY_NUM; i++)
+        g_UserData.deck[0].entry[i] = {g_StarterDeck[i].cardNo, STARTER_DECK_CATEGORY, g_StarterDeck[i].num};
+    strcpy(g_UserData.deck[0].szName, "デッキ");
+    SaveData();
 }
