@@ -78,16 +78,20 @@ bool Encode(const char* outPath, const int16_t* pcm, size_t frames, int sampleRa
     if (av_channel_layout_copy(&c.frame->ch_layout, &stereo) < 0) return false;
     if (av_frame_get_buffer(c.frame, 0) < 0) return false;
 
+    // The decoder drops the first frame as the overlap of its transform and
+    // gives each frame out only once the next one overlaps it, so one frame of
+    // silence before and one after keep the whole music.
+    const size_t lead = static_cast<size_t>(frameSize);
+    const size_t total = lead + frames + lead;
     int64_t pts = 0;
-    for (size_t done = 0; done < frames;) {
+    for (size_t done = 0; done < total;) {
         if (av_frame_make_writable(c.frame) < 0) return false;
         auto* left = reinterpret_cast<float*>(c.frame->data[0]);
         auto* right = reinterpret_cast<float*>(c.frame->data[1]);
-        // The encoder takes whole frames only, so the last one is padded with silence.
         for (int i = 0; i < frameSize; ++i, ++done) {
-            const bool have = done < frames;
-            left[i] = have ? pcm[done * 2] / 32768.0f : 0.0f;
-            right[i] = have ? pcm[done * 2 + 1] / 32768.0f : 0.0f;
+            const bool music = done >= lead && done - lead < frames;
+            left[i] = music ? pcm[(done - lead) * 2] / 32768.0f : 0.0f;
+            right[i] = music ? pcm[(done - lead) * 2 + 1] / 32768.0f : 0.0f;
         }
         c.frame->pts = pts;
         pts += frameSize;

@@ -1,0 +1,62 @@
+// The live state of the keyboard and the mouse, read once per frame by the
+// input task, and the open state of the input method.
+#pragma once
+#include <cstdint>
+
+struct SDL_Window;
+
+// The keys the game reads. Enter is either Return key; Ctrl either Ctrl key.
+enum PlatKey : int {
+    PLATKEY_SPACE,
+    PLATKEY_ENTER,
+    PLATKEY_X,
+    PLATKEY_Z,
+    PLATKEY_C,
+    PLATKEY_NUMPAD0,
+    PLATKEY_NUMPAD2,
+    PLATKEY_NUMPAD4,
+    PLATKEY_NUMPAD5,
+    PLATKEY_NUMPAD6,
+    PLATKEY_NUMPAD8,
+    PLATKEY_UP,
+    PLATKEY_DOWN,
+    PLATKEY_LEFT,
+    PLATKEY_RIGHT,
+    PLATKEY_TAB,
+    PLATKEY_CTRL,
+    PLATKEY_ESC,
+    PLATKEY_COUNT
+};
+
+struct PlatInputSnapshot {
+    bool keys[PLATKEY_COUNT];
+    // The pointer in pixels of the 800 by 600 client area, also when the window
+    // is scaled and when the pointer lies outside it (then the values run
+    // beyond 0..799 and 0..599).
+    int32_t x;
+    int32_t y;
+    bool physicalLeft;
+    bool physicalRight;
+    // The system swaps the buttons for the player. The window system here
+    // already hands over the buttons as the player set them, so it is false.
+    bool buttonsSwapped;
+};
+
+// Fills the snapshot from the devices (or from the hook a test installed).
+void PlatInputRead(PlatInputSnapshot& out);
+
+// Replaces the devices for the whole process; null restores them.
+using PlatInputHook = void (*)(PlatInputSnapshot& out);
+void PlatSetInputHook(PlatInputHook hook);
+
+// The window whose client area the pointer is measured in; the window module
+// tells it once the window exists (null when it goes away).
+void PlatInputAttachWindow(SDL_Window* window);
+
+// The input method is open for a text edit: keys go to the composition, so the
+// input task takes no action keys from the keyboard.
+bool PlatImeIsOpen();
+void PlatImeSetOpen(bool open);
+
+// The game draws its own pointer in place of the system's.
+void PlatShowSystemCursor(bool show);

@@ -1,0 +1,41 @@
+#include "audio_fixture.h"
+
+#include <cmath>
+
+#include "plat_wma_encode.h"
+
+std::vector<int16_t> MakeSteppedTone(int segments, size_t segmentFrames, int sampleRate)
+{
+    std::vector<int16_t> pcm(static_cast<size_t>(segments) * segmentFrames * 2);
+    for (size_t i = 0; i < pcm.size() / 2; ++i) {
+        const double amplitude = 2000.0 * static_cast<double>(i / segmentFrames + 1);
+        const auto v = static_cast<int16_t>(amplitude * std::sin(2 * M_PI * 440 * static_cast<double>(i) / sampleRate));
+        pcm[i * 2] = v;
+        pcm[i * 2 + 1] = v;
+    }
+    return pcm;
+}
+
+bool WriteSteppedWma(const std::string& realPath, int segments, size_t segmentFrames, int sampleRate)
+{
+    const auto pcm = MakeSteppedTone(segments, segmentFrames, sampleRate);
+    return PlatEncodeWma(realPath.c_str(), pcm.data(), pcm.size() / 2, sampleRate, 128000);
+}
+
+double LeftRms(const std::vector<int16_t>& stereo, size_t from, size_t count)
+{
+    double sum = 0;
+    for (size_t i = from; i < from + count; ++i) sum += static_cast<double>(stereo[i * 2]) * stereo[i * 2];
+    return count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
+std::vector<int> StepsOf(const std::vector<int16_t>& stereo, size_t windowFrames)
+{
+    std::vector<int> steps;
+    const double stepRms = 2000.0 / std::sqrt(2.0);
+    for (size_t at = 0; at + windowFrames <= stereo.size() / 2; at += windowFrames) {
+        const double rms = LeftRms(stereo, at, windowFrames);
+        steps.push_back(rms < stepRms / 2 ? -1 : static_cast<int>(std::lround(rms / stepRms)) - 1);
+    }
+    return steps;
+}

@@ -1,0 +1,20 @@
+// Test music: short tracks made at test time with the WMA encoder, whose
+// loudness steps up segment by segment so that the order of the samples can
+// be read back from what a decoder or the mixer gives.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A 440 Hz tone in `segments` parts of segmentFrames each, part i at amplitude
+// 2000 * (i + 1).
+std::vector<int16_t> MakeSteppedTone(int segments, size_t segmentFrames, int sampleRate);
+bool WriteSteppedWma(const std::string& realPath, int segments, size_t segmentFrames, int sampleRate);
+
+// The root-mean-square level of the left channel over frames [from, from + count).
+double LeftRms(const std::vector<int16_t>& stereo, size_t from, size_t count);
+
+// Cuts the left channel into windows and answers, per window, which step of
+// the stepped tone it is loudest like (0-based), or -1 for silence.
+std::vector<int> StepsOf(const std::vector<int16_t>& stereo, size_t windowFrames);
