@@ -1,6 +1,7 @@
 #include "plat_input.h"
 
-#include <SDL.h>
+#include "plat_ime.h"
+#include "plat_internal.h"
 
 #include <atomic>
 #include <cmath>
@@ -11,8 +12,6 @@ constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 600;
 
 std::atomic<PlatInputHook> g_hook{nullptr};
-SDL_Window* g_window = nullptr;
-bool g_imeOpen = false;
 
 struct KeySource {
     PlatKey key;
@@ -73,7 +72,8 @@ void ReadDevices(PlatInputSnapshot& out)
         out.keys[k.key] = down;
     }
 
-    SDL_Window* window = g_window ? g_window : SDL_GetMouseFocus();
+    out.imeOpen = PlatImeIsOpen();
+    SDL_Window* window = PlatSdlWindow();
     int gx = 0, gy = 0;
     const Uint32 buttons = SDL_GetGlobalMouseState(&gx, &gy);
     out.physicalLeft = (buttons & SDL_BUTTON_LMASK) != 0;
@@ -86,7 +86,7 @@ void ReadDevices(PlatInputSnapshot& out)
         return;
     }
     int wx = 0, wy = 0;
-    SDL_GetWindowPosition(window, &wx, &wy);
+    PlatGetWindowPosition(wx, wy);
     WindowToClient(window, gx - wx, gy - wy, out.x, out.y);
 }
 
@@ -108,12 +108,6 @@ void PlatInputRead(PlatInputSnapshot& out)
 }
 
 void PlatSetInputHook(PlatInputHook hook) { g_hook.store(hook); }
-
-void PlatInputAttachWindow(SDL_Window* window) { g_window = window; }
-
-bool PlatImeIsOpen() { return g_imeOpen; }
-
-void PlatImeSetOpen(bool open) { g_imeOpen = open; }
 
 void PlatShowSystemCursor(bool show)
 {

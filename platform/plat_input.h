@@ -1,9 +1,7 @@
 // The live state of the keyboard and the mouse, read once per frame by the
-// input task, and the open state of the input method.
+// input task.
 #pragma once
 #include <cstdint>
-
-struct SDL_Window;
 
 // The keys the game reads. Enter is either Return key; Ctrl either Ctrl key.
 enum PlatKey : int {
@@ -40,6 +38,9 @@ struct PlatInputSnapshot {
     // The system swaps the buttons for the player. The window system here
     // already hands over the buttons as the player set them, so it is false.
     bool buttonsSwapped;
+    // The input method is open for a text edit (plat_ime.h): keys then go to
+    // the composition.
+    bool imeOpen;
 };
 
 // Fills the snapshot from the devices (or from the hook a test installed).
@@ -48,15 +49,6 @@ void PlatInputRead(PlatInputSnapshot& out);
 // Replaces the devices for the whole process; null restores them.
 using PlatInputHook = void (*)(PlatInputSnapshot& out);
 void PlatSetInputHook(PlatInputHook hook);
-
-// The window whose client area the pointer is measured in; the window module
-// tells it once the window exists (null when it goes away).
-void PlatInputAttachWindow(SDL_Window* window);
-
-// The input method is open for a text edit: keys go to the composition, so the
-// input task takes no action keys from the keyboard.
-bool PlatImeIsOpen();
-void PlatImeSetOpen(bool open);
 
 // The game draws its own pointer in place of the system's.
 void PlatShowSystemCursor(bool show);
