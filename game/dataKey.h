@@ -1,0 +1,15 @@
+// The data-file key of the keyed text files (form files, pack name lists,
+// opponents' decks), shared by the game and the data tool. A data set keyed
+// with another key is read by giving that key in the settings.
+#pragma once
+
+// Eleven ASCII letters and digits.
+constexpr char DATAKEY_DEFAULT[] = "Rv7Qm2Lk9Xa";
+
+// The key in use: the default until DataKeySet replaced it.
+const char* DataKeyGet();
+// Takes a key of 1 to 63 ASCII letters and digits; any other text answers 0
+// and keeps the key in use.
+int DataKeySet(const char* key);
+// Back to the default, so a test starts clean.
+void DataKeyReset();
