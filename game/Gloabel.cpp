@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
+#include "dictCoder.h"
+#include "leBytes.h"
 #include "log.h"
+#include "memory.h"
 #include "plat_file.h"
 #include "plat_text.h"
 
@@ -13,18 +18,6 @@ USERDATA g_UserData;
 namespace {
 
 CardTable g_CardTable;
-
-uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void WriteU16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void WriteU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
-}
 
 // Gives every record of a set a pointer to its name in the set's name store.
 // offsets[i] is the record's name offset into names, or -1 for no name.
@@ -89,10 +82,10 @@ int CardParseRecords(const uint8_t* block, size_t size, uint32_t count, CardSetR
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t* p = block + size_t(i) * CARDDATA_FILE_SIZE;
         CARDDATA& c = out.records[i];
-        c.cardNo = ReadU16(p + 0);
-        c.category = ReadU16(p + 2);
-        c.pictSet = ReadU16(p + 4);
-        c.pictIx = ReadU16(p + 6);
+        c.cardNo = LeGet16(p + 0);
+        c.category = LeGet16(p + 2);
+        c.pictSet = LeGet16(p + 4);
+        c.pictIx = LeGet16(p + 6);
         c.kind = p[8];
         c.mental = p[9];
         c.attack = p[10];
@@ -101,12 +94,12 @@ int CardParseRecords(const uint8_t* block, size_t size, uint32_t count, CardSetR
         c.factor = p[13];
         c.faction = p[14];
         c.drawBonus = p[15];
-        c.nameId = ReadU16(p + 16);
-        c.reserved = ReadU16(p + 18);
-        c.flags = ReadU32(p + 20);
-        c.iconMask0 = ReadU32(p + 24);
-        c.iconMask1 = ReadU32(p + 28);
-        const uint32_t nameOffset = ReadU32(p + 32);
+        c.nameId = LeGet16(p + 16);
+        c.reserved = LeGet16(p + 18);
+        c.flags = LeGet32(p + 20);
+        c.iconMask0 = LeGet32(p + 24);
+        c.iconMask1 = LeGet32(p + 28);
+        const uint32_t nameOffset = LeGet32(p + 32);
         if (nameOffset == 0) {
             offsets[i] = -1;
         } else if (nameOffset < recordsEnd || nameOffset >= size) {
@@ -127,10 +120,10 @@ std::vector<uint8_t> CardPackRecords(const std::vector<CARDDATA>& records)
     for (size_t i = 0; i < records.size(); i++) {
         const CARDDATA& c = records[i];
         uint8_t* p = block.data() + i * CARDDATA_FILE_SIZE;
-        WriteU16(p + 0, c.cardNo);
-        WriteU16(p + 2, c.category);
-        WriteU16(p + 4, c.pictSet);
-        WriteU16(p + 6, c.pictIx);
+        LePut16(p + 0, c.cardNo);
+        LePut16(p + 2, c.category);
+        LePut16(p + 4, c.pictSet);
+        LePut16(p + 6, c.pictIx);
         p[8] = c.kind;
         p[9] = c.mental;
         p[10] = c.attack;
@@ -139,25 +132,166 @@ std::vector<uint8_t> CardPackRecords(const std::vector<CARDDATA>& records)
         p[13] = c.factor;
         p[14] = c.faction;
         p[15] = c.drawBonus;
-        WriteU16(p + 16, c.nameId);
-        WriteU16(p + 18, c.reserved);
-        WriteU32(p + 20, c.flags);
-        WriteU32(p + 24, c.iconMask0);
-        WriteU32(p + 28, c.iconMask1);
+        LePut16(p + 16, c.nameId);
+        LePut16(p + 18, c.reserved);
+        LePut32(p + 20, c.flags);
+        LePut32(p + 24, c.iconMask0);
+        LePut32(p + 28, c.iconMask1);
         uint32_t nameOffset = 0;
         if (c.name && c.name[0]) {
             nameOffset = uint32_t(block.size());
             block.insert(block.end(), c.name, c.name + strlen(c.name) + 1);
             p = block.data() + i * CARDDATA_FILE_SIZE;
         }
-        WriteU32(p + 32, nameOffset);
+        LePut32(p + 32, nameOffset);
     }
     return block;
+}
+
+int CardParseEntry0(const uint8_t* entry, size_t size, CardSetHeader& header, CardSetRecords& out)
+{
+    if (size < CARD_SET_HEADER_SIZE) return 0;
+    header.wUnused0 = LeGet16(entry + 0);
+    header.wCardNum = LeGet16(entry + 2);
+    header.dwUnused4 = LeGet32(entry + 4);
+    header.dwUnpackSize = LeGet32(entry + 8);
+    header.dwPackSize = LeGet32(entry + 12);
+    header.byExtraLen = entry[16];
+    const size_t dataStart = CARD_SET_HEADER_SIZE + header.byExtraLen;
+    if (dataStart > size || header.dwPackSize > size - dataStart) return 0;
+    if (header.dwUnpackSize < size_t(header.wCardNum) * CARDDATA_FILE_SIZE || header.dwUnpackSize > CARD_UNPACK_MAX)
+        return 0;
+    std::vector<uint8_t> block(header.dwUnpackSize);
+    if (!g_DictDecoder.Decode(entry + dataStart, header.dwPackSize, block.data(), header.dwUnpackSize) ||
+        g_DictDecoder.GetDecodedSize() != header.dwUnpackSize)
+        return 0;
+    return CardParseRecords(block.data(), block.size(), header.wCardNum, out);
+}
+
+void CardMakeFiles(const std::vector<CARDDATA>& records, const std::vector<std::vector<uint8_t>>& pictures,
+                   std::vector<uint8_t>& hed, std::vector<uint8_t>& dat)
+{
+    hed.clear();
+    dat = CardMakeEntry0(records);
+    LeAppend32(hed, 0);
+    LeAppend32(hed, uint32_t(dat.size()));
+    LeAppend32(hed, 0);
+    for (const std::vector<uint8_t>& picture : pictures) {
+        LeAppend32(hed, uint32_t(dat.size()));
+        LeAppend32(hed, uint32_t(picture.size()));
+        LeAppend32(hed, 0);
+        dat.insert(dat.end(), picture.begin(), picture.end());
+    }
+}
+
+std::vector<uint8_t> CardMakeEntry0(const std::vector<CARDDATA>& records)
+{
+    const std::vector<uint8_t> block = CardPackRecords(records);
+    std::vector<uint8_t> packed;
+    std::make_unique<CDictEncoder>()->Encode(block.data(), block.size(), packed);
+    std::vector<uint8_t> entry(CARD_SET_HEADER_SIZE);
+    LePut16(entry.data() + 2, uint16_t(records.size()));
+    LePut32(entry.data() + 8, uint32_t(block.size()));
+    LePut32(entry.data() + 12, uint32_t(packed.size()));
+    entry.insert(entry.end(), packed.begin(), packed.end());
+    return entry;
 }
 
 // ---------------------------------------------------------------------------
 // Card table
 // ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t CARD_HEAD_ENTRY_SIZE = 12;
+// Entry 0 is read into the card table's 2 MiB scratch space.
+constexpr uint32_t CARD_ENTRY0_MAX = 2 * 1024 * 1024;
+
+void CardFilePath(char (&path)[64], int set, const char* ext) { snprintf(path, sizeof path, "dat\\card%.3d.%s", set, ext); }
+
+// The (offset, size) of an entry of a set's card header file; false outside it.
+bool CardEntryPos(int set, uint32_t entry, uint32_t& offset, uint32_t& size)
+{
+    if (set < 0 || set >= CARD_SET_NUM) return false;
+    const std::vector<uint8_t>& head = g_CardTable.headFiles[set];
+    if (entry >= head.size() / CARD_HEAD_ENTRY_SIZE) return false;
+    offset = LeGet32(head.data() + size_t(entry) * CARD_HEAD_ENTRY_SIZE);
+    size = LeGet32(head.data() + size_t(entry) * CARD_HEAD_ENTRY_SIZE + 4);
+    return true;
+}
+
+// Reads a whole entry of a set's data file; false when any of it is missing.
+bool CardReadEntry(int set, uint32_t entry, void* buffer, uint32_t* read)
+{
+    if (read) *read = 0;
+    uint32_t offset, size;
+    if (!CardEntryPos(set, entry, offset, size)) return false;
+    char path[64];
+    CardFilePath(path, set, "dat");
+    FILE* f = PlatFopen(path, "rb");
+    if (!f) return false;
+    size_t got = 0;
+    if (fseeko(f, off_t(offset), SEEK_SET) == 0) got = fread(buffer, 1, size, f);
+    fclose(f);
+    if (read) *read = uint32_t(got);
+    return got == size;
+}
+
+uint32_t CardPictEntry(int set, uint32_t pictIx, int kind)
+{
+    return pictIx + (kind == 1 ? g_CardTable.headers[set].wCardNum : 0);
+}
+
+}  // namespace
+
+int CardLoadHeadFiles()
+{
+    for (int s = 0; s < CARD_SET_NUM; s++) {
+        std::vector<uint8_t>& head = g_CardTable.headFiles[s];
+        head.clear();
+        char path[64];
+        CardFilePath(path, s, "hed");
+        if (!PlatReadWholeFile(path, head)) {
+            char line[128];
+            snprintf(line, sizeof line, "[%s] が見つかりません。\n", path);
+            g_Log.Write(line);
+            head.clear();
+            continue;
+        }
+        CardFilePath(path, s, "dat");
+        if (!PlatFileExists(path)) head.clear();
+    }
+    return 1;
+}
+
+void CardReleaseHeadFiles()
+{
+    for (std::vector<uint8_t>& head : g_CardTable.headFiles) std::vector<uint8_t>().swap(head);
+}
+
+int CardTableSetup()
+{
+    CardTableRelease();
+    std::vector<uint8_t> entry;
+    for (int s = 0; s < CARD_SET_NUM; s++) {
+        uint32_t offset, size;
+        if (!CardEntryPos(s, 0, offset, size)) continue;
+        if (size > CARD_ENTRY0_MAX) {
+            DebugOutput("card records larger than the scratch space: set left out\n");
+            continue;
+        }
+        entry.resize(size);
+        if (!CardReadEntry(s, 0, entry.data(), nullptr) ||
+            !CardParseEntry0(entry.data(), entry.size(), g_CardTable.headers[s], g_CardTable.sets[s])) {
+            char text[64];
+            DebugPrintfBuf(text, sizeof text, "card set %d: records unreadable, set left out\n", s);
+            g_CardTable.headers[s] = CardSetHeader();
+            g_CardTable.sets[s] = CardSetRecords();
+        }
+    }
+    CardTableBuildIndex();
+    return 1;
+}
 
 int CardTableSetupFromRecords(const std::vector<CARDDATA>& set0, const std::vector<CARDDATA>& set1)
 {
@@ -213,6 +347,19 @@ int64_t FindCardPos(uint16_t cardNo, uint16_t category)
 
 }  // namespace
 
+uint32_t CardReadSize(int set, uint32_t pictIx, int kind)
+{
+    uint32_t offset, size;
+    if (set < 0 || set >= CARD_SET_NUM || !CardEntryPos(set, CardPictEntry(set, pictIx, kind), offset, size)) return 0;
+    return size;
+}
+
+int CardReadPtr(int set, uint32_t pictIx, void* buffer, uint32_t* read, int kind)
+{
+    if (set < 0 || set >= CARD_SET_NUM) return 0;
+    return CardReadEntry(set, CardPictEntry(set, pictIx, kind), buffer, read) ? 1 : 0;
+}
+
 const CARDDATA* GlobalFindCard(uint16_t cardNo, uint16_t category)
 {
     const int64_t pos = FindCardPos(cardNo, category);
@@ -223,6 +370,124 @@ uint32_t GlobalGetCardIx(uint16_t cardNo, uint16_t category)
 {
     const int64_t pos = FindCardPos(cardNo, category);
     return pos < 0 ? 0 : uint32_t(pos);
+}
+
+// ---------------------------------------------------------------------------
+// Card picture cache
+// ---------------------------------------------------------------------------
+
+namespace {
+
+CardCacheSlot* g_pCardCache = nullptr;
+int g_nCardCacheUsed = 0;
+CardTexMakeProc g_pfnCardTexMake = nullptr;
+CardTexFreeProc g_pfnCardTexFree = nullptr;
+
+void CardCacheEmptySlot(CardCacheSlot& slot)
+{
+    if (slot.pImage) g_Memory.Free(slot.pImage, "USER");
+    if (slot.pTexture && g_pfnCardTexFree) g_pfnCardTexFree(slot.pTexture);
+    slot = CardCacheSlot();
+}
+
+}  // namespace
+
+void GlobalSetCardTexProcs(CardTexMakeProc make, CardTexFreeProc free)
+{
+    g_pfnCardTexMake = make;
+    g_pfnCardTexFree = free;
+}
+
+void GlobalCardCacheInit()
+{
+    GlobalCardCacheRelease();
+    void* block = g_Memory.Alloc(uint32_t(sizeof(CardCacheSlot) * CARD_CACHE_SLOT_NUM), "USER");
+    if (!block) return;
+    g_pCardCache = static_cast<CardCacheSlot*>(block);
+    for (int i = 0; i < CARD_CACHE_SLOT_NUM; i++) new (&g_pCardCache[i]) CardCacheSlot();
+    g_nCardCacheUsed = 0;
+}
+
+void GlobalCardCacheRelease()
+{
+    if (!g_pCardCache) return;
+    GlobalCardCacheClear();
+    g_Memory.Free(g_pCardCache, "USER");
+    g_pCardCache = nullptr;
+}
+
+void GlobalCardCacheClear()
+{
+    if (!g_pCardCache) return;
+    for (int i = 0; i < g_nCardCacheUsed; i++)
+        if (g_pCardCache[i].cardNo) CardCacheEmptySlot(g_pCardCache[i]);
+    g_nCardCacheUsed = 0;
+}
+
+int GlobalCardCacheUsed() { return g_nCardCacheUsed; }
+
+CCardTexture* GlobalGetCardTexByData(const CARDDATA* card, int kind)
+{
+    // Card number 0 marks an empty slot, so such a record is never cached.
+    if (!card || !card->cardNo || !g_pCardCache) return nullptr;
+    CardCacheSlot* empty = nullptr;
+    for (int i = 0; i < g_nCardCacheUsed; i++) {
+        CardCacheSlot& slot = g_pCardCache[i];
+        if (!slot.cardNo) {
+            empty = &slot;
+        } else if (slot.cardNo == card->cardNo && slot.category == card->category && slot.kind == kind) {
+            slot.refs++;
+            return slot.pTexture;
+        }
+    }
+    if (!empty) {
+        if (g_nCardCacheUsed >= CARD_CACHE_SLOT_NUM) return nullptr;
+        empty = &g_pCardCache[g_nCardCacheUsed++];
+    }
+
+    const uint32_t size = CardReadSize(card->pictSet, card->pictIx, kind);
+    uint8_t* image = size ? static_cast<uint8_t*>(g_Memory.Alloc(size, "USER")) : nullptr;
+    CCardTexture* tex = nullptr;
+    if (image && CardReadPtr(card->pictSet, card->pictIx, image, nullptr, kind) && g_pfnCardTexMake)
+        tex = g_pfnCardTexMake(image, size, kind);
+    if (!tex) {
+        char line[256];
+        snprintf(line, sizeof line, "[%d][%d]%s のイメージデータの読み込みに失敗しました。\n", card->cardNo, card->category,
+                 card->name);
+        g_Log.Write(line);
+    }
+    empty->cardNo = card->cardNo;
+    empty->category = card->category;
+    empty->kind = kind;
+    empty->refs = 1;
+    empty->pImage = image;
+    empty->pTexture = tex;
+    return tex;
+}
+
+CCardTexture* GlobalGetCardTex(uint16_t cardNo, uint16_t category, int kind)
+{
+    return GlobalGetCardTexByData(GlobalFindCard(cardNo, category), kind);
+}
+
+int GlobalReleaseCardTexByData(const CARDDATA* card, int kind)
+{
+    if (!card || !g_pCardCache) return -1;
+    for (int i = 0; i < g_nCardCacheUsed; i++) {
+        CardCacheSlot& slot = g_pCardCache[i];
+        if (!slot.cardNo || slot.cardNo != card->cardNo || slot.category != card->category || slot.kind != kind)
+            continue;
+        const int left = --slot.refs;
+        if (left <= 0) CardCacheEmptySlot(slot);
+        return left;
+    }
+    return -1;
+}
+
+int GlobalReleaseCardTex(uint16_t cardNo, uint16_t category, int kind)
+{
+    const CARDDATA* card = GlobalFindCard(cardNo, category);
+    return card ? GlobalReleaseCardTexByData(card, kind) : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -355,17 +620,17 @@ void TerminateDeckName(char (&name)[DECK_NAME_SIZE])
 void UserDataToBytes(const USERDATA& user, uint8_t* out)
 {
     memset(out, 0, SAVE_DECK_SIZE);
-    WriteU32(out + 0, uint32_t(user.nCurDeck));
-    WriteU32(out + 4, uint32_t(user.nMainDeck));
+    LePut32(out + 0, uint32_t(user.nCurDeck));
+    LePut32(out + 4, uint32_t(user.nMainDeck));
     for (int d = 0; d < USER_DECK_NUM; d++) {
         uint8_t* p = out + USERDATA_DECKS_OFFSET + d * SAVE_DECKDATA_SIZE;
         memcpy(p, user.deck[d].szName, DECK_NAME_SIZE);
         for (int e = 0; e < DECK_ENTRY_NUM; e++) {
             const DECKENTRY& entry = user.deck[d].entry[e];
             uint8_t* q = p + DECK_NAME_SIZE + e * 6;
-            WriteU16(q + 0, entry.cardNo);
-            WriteU16(q + 2, entry.category);
-            WriteU16(q + 4, entry.num);
+            LePut16(q + 0, entry.cardNo);
+            LePut16(q + 2, entry.category);
+            LePut16(q + 4, entry.num);
         }
     }
     memcpy(out + USERDATA_OWN_OFFSET, user.byOwnCard, OWNCARD_TABLE_SIZE);
@@ -373,15 +638,15 @@ void UserDataToBytes(const USERDATA& user, uint8_t* out)
 
 void UserDataFromBytes(const uint8_t* in, USERDATA& user)
 {
-    user.nCurDeck = CheckedDeckIx(int32_t(ReadU32(in + 0)));
-    user.nMainDeck = CheckedDeckIx(int32_t(ReadU32(in + 4)));
+    user.nCurDeck = CheckedDeckIx(int32_t(LeGet32(in + 0)));
+    user.nMainDeck = CheckedDeckIx(int32_t(LeGet32(in + 4)));
     for (int d = 0; d < USER_DECK_NUM; d++) {
         const uint8_t* p = in + USERDATA_DECKS_OFFSET + d * SAVE_DECKDATA_SIZE;
         memcpy(user.deck[d].szName, p, DECK_NAME_SIZE);
         TerminateDeckName(user.deck[d].szName);
         for (int e = 0; e < DECK_ENTRY_NUM; e++) {
             const uint8_t* q = p + DECK_NAME_SIZE + e * 6;
-            user.deck[d].entry[e] = {ReadU16(q + 0), ReadU16(q + 2), ReadU16(q + 4)};
+            user.deck[d].entry[e] = {LeGet16(q + 0), LeGet16(q + 2), LeGet16(q + 4)};
         }
     }
     memcpy(user.byOwnCard, in + USERDATA_OWN_OFFSET, OWNCARD_TABLE_SIZE);
@@ -391,17 +656,17 @@ void OptDataToBytes(const OPTDATA& opt, uint8_t* out)
 {
     uint32_t bits;
     memcpy(&bits, &opt.fSpeed, 4);
-    WriteU32(out + 0, bits);
-    WriteU32(out + 4, uint32_t(opt.bFullScreen));
+    LePut32(out + 0, bits);
+    LePut32(out + 4, uint32_t(opt.bFullScreen));
 }
 
 void OptDataFromBytes(const uint8_t* in, OPTDATA& opt)
 {
-    const uint32_t bits = ReadU32(in + 0);
+    const uint32_t bits = LeGet32(in + 0);
     float speed;
     memcpy(&speed, &bits, 4);
     opt.fSpeed = speed == 1.0f || speed == 2.0f || speed == 4.0f ? speed : 1.0f;
-    opt.bFullScreen = int32_t(ReadU32(in + 4));
+    opt.bFullScreen = int32_t(LeGet32(in + 4));
 }
 
 // ---------------------------------------------------------------------------
@@ -435,10 +700,10 @@ bool ChunkWalk(const std::vector<uint8_t>& run, std::vector<ChunkPos>* chunks)
     size_t pos = 0;
     for (;;) {
         if (run.size() - pos < 4) return false;
-        const uint32_t id = ReadU32(run.data() + pos);
+        const uint32_t id = LeGet32(run.data() + pos);
         if (id == GLOBAL_SAVEID_END) return true;
         if (run.size() - pos < 8) return false;
-        const uint32_t size = ReadU32(run.data() + pos + 4);
+        const uint32_t size = LeGet32(run.data() + pos + 4);
         if (size > run.size() - pos - 8) return false;
         if (chunks) chunks->push_back({id, pos + 8, size});
         pos += 8 + size_t(size);
@@ -548,8 +813,8 @@ int ChunkGetChunkStartAndSize(const std::vector<uint8_t>& run, uint32_t id, cons
 int ChunkAddChunkToVector(std::vector<uint8_t>& run, uint32_t id, uint32_t size, const void* payload)
 {
     std::vector<uint8_t> out(8 + size_t(size));
-    WriteU32(out.data(), id);
-    WriteU32(out.data() + 4, size);
+    LePut32(out.data(), id);
+    LePut32(out.data() + 4, size);
     if (size) memcpy(out.data() + 8, payload, size);
     if (run.empty())
         out.resize(out.size() + 4, 0xFF);

@@ -66,25 +66,43 @@ struct CardSetRecords {
 int CardParseRecords(const uint8_t* block, size_t size, uint32_t count, CardSetRecords& out);
 // The unpacked block of a set: its records, then their names.
 std::vector<uint8_t> CardPackRecords(const std::vector<CARDDATA>& records);
-// Parses entry 0 of a card file: header, extra field and the compressed block.
+// The largest unpacked block a card file may ask for.
+constexpr uint32_t CARD_UNPACK_MAX = 16 * 1024 * 1024;
+// Parses entry 0 of a card file: header, extra field and the compressed block,
+// which must decode to exactly the unpacked size. 0 for anything else.
 int CardParseEntry0(const uint8_t* entry, size_t size, CardSetHeader& header, CardSetRecords& out);
+// Entry 0 of a card file holding these records (at most 65,535), with no extra field.
+std::vector<uint8_t> CardMakeEntry0(const std::vector<CARDDATA>& records);
+// The header and data files of a card set: entry 0 holds the records, entry
+// i + 1 is pictures[i] (so pictures[0] stands at picture index 1).
+void CardMakeFiles(const std::vector<CARDDATA>& records, const std::vector<std::vector<uint8_t>>& pictures,
+                   std::vector<uint8_t>& hed, std::vector<uint8_t>& dat);
 
 // ---------------------------------------------------------------------------
 // Card table
 // ---------------------------------------------------------------------------
 
 struct CardTable {
+    // The card header files ("hed": 12-byte entries); empty for a set left out.
+    std::vector<uint8_t> headFiles[CARD_SET_NUM];
     CardSetRecords sets[CARD_SET_NUM];
     CardSetHeader headers[CARD_SET_NUM];
     std::vector<const CARDDATA*> index;  // sorted by category, then card number
     uint32_t firstIx[CARD_CATEGORY_NUM] = {};
 };
 
-// Reads both card sets from their card files and builds the table; 1.
+// Reads the card header files of both sets; a set whose header file cannot
+// be read, or whose data file is missing, is left out. Part of the pack
+// set-up at start, freed with the packs at shutdown. 1.
+int CardLoadHeadFiles();
+void CardReleaseHeadFiles();
+// Builds the table from entry 0 of each card set that was not left out; a set
+// whose entry 0 cannot be read or decoded contributes no cards. 1.
 int CardTableSetup();
 // Builds the table from records held in memory (the data tool and tests); the
 // names are copied, so the caller's strings need not outlive the call. 1.
 int CardTableSetupFromRecords(const std::vector<CARDDATA>& set0, const std::vector<CARDDATA>& set1);
+// Frees the records and the index (the header files stay with the packs).
 void CardTableRelease();
 const CardTable& CardTableGet();
 
@@ -94,7 +112,10 @@ const CARDDATA* GlobalFindCard(uint16_t cardNo, uint16_t category);
 // 0 for an absent card, like the first card: check with GlobalFindCard first.
 uint32_t GlobalGetCardIx(uint16_t cardNo, uint16_t category);
 
-// Card pictures: picture 1 of picture index p is entry p + the set's card count.
+// Card pictures: picture 1 of picture index p is entry p + the set's card
+// count. CardReadSize answers 0 for a set left out or an entry outside its
+// header file; CardReadPtr fills a buffer of CardReadSize bytes and answers 1
+// only when the whole entry was read. Both may run on a worker thread.
 uint32_t CardReadSize(int set, uint32_t pictIx, int kind);
 int CardReadPtr(int set, uint32_t pictIx, void* buffer, uint32_t* read, int kind);
 
