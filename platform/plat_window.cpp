@@ -254,9 +254,13 @@ bool TakeQueued(PlatMsg& msg)
 
 }  // namespace
 
-bool PlatWindowSystemInit()
+bool PlatWindowSystemInit(const char* className)
 {
     if (g_systemUp) return true;
+    // Read by SDL when the video system starts.
+    setenv("SDL_VIDEO_X11_WMCLASS", className, 1);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", className, 1);
+    SDL_SetHint(SDL_HINT_APP_NAME, className);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "0");
@@ -303,10 +307,6 @@ bool PlatGetWorkArea(int& width, int& height)
 HWND PlatCreateWindow(const PlatWindowDesc& desc)
 {
     if (!g_systemUp || g_window || !desc.wndProc) return nullptr;
-    // The window manager groups and finds windows by this name.
-    setenv("SDL_VIDEO_X11_WMCLASS", desc.className, 1);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", desc.className, 1);
-    SDL_SetHint(SDL_HINT_APP_NAME, desc.className);
     SDL_Rect work {};
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     if (SDL_GetDisplayUsableBounds(0, &work) == 0) {

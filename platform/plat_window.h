@@ -88,15 +88,15 @@ constexpr uint8_t FCONTROL = 0x08;
 constexpr uint8_t FALT = 0x10;
 
 struct PlatWindowDesc {
-    const char* className;  // the identity other starts look for
     const char* caption;    // Shift-JIS
     int clientWidth;
     int clientHeight;
     WNDPROC wndProc;
 };
 
-// Opens the window system. Answers false when there is none (no display).
-bool PlatWindowSystemInit();
+// Opens the window system; className is the identity the window manager
+// groups the program's windows by. Answers false when there is no display.
+bool PlatWindowSystemInit(const char* className);
 // Closes it again; any window still open is destroyed first.
 void PlatWindowSystemQuit();
 

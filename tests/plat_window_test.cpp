@@ -29,8 +29,8 @@ class WindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(PlatWindowSystemInit());
-        hWnd = PlatCreateWindow({"Lumbrook", "Orvinta", 800, 600, RecordingProc});
+        ASSERT_TRUE(PlatWindowSystemInit("Lumbrook"));
+        hWnd = PlatCreateWindow({"Orvinta", 800, 600, RecordingProc});
         ASSERT_NE(hWnd, nullptr);
         Drain();
         g_seen.clear();
@@ -76,11 +76,11 @@ protected:
 
 TEST(WindowSystemTest, NewWindowIsActiveFirst)
 {
-    ASSERT_TRUE(PlatWindowSystemInit());
+    ASSERT_TRUE(PlatWindowSystemInit("Lumbrook"));
     g_seen.clear();
-    HWND hWnd = PlatCreateWindow({"Lumbrook", "Orvinta", 800, 600, RecordingProc});
+    HWND hWnd = PlatCreateWindow({"Orvinta", 800, 600, RecordingProc});
     ASSERT_NE(hWnd, nullptr);
-    EXPECT_EQ(PlatCreateWindow({"Lumbrook", "Orvinta", 800, 600, RecordingProc}), nullptr) << "one main window";
+    EXPECT_EQ(PlatCreateWindow({"Orvinta", 800, 600, RecordingProc}), nullptr) << "one main window";
     PlatMsg msg {};
     ASSERT_TRUE(PlatPeekMessage(msg));
     EXPECT_EQ(msg.message, WM_ACTIVATEAPP);
