@@ -1,0 +1,31 @@
+// orvart: renders the sample data's pictures from their SVG sources.
+#include <cstdio>
+#include <cstring>
+
+#include "verbs.h"
+
+namespace {
+
+struct Verb {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;
+};
+
+constexpr Verb kVerbs[] = {
+    {"pack", art::VerbPack, "pack DESC SRCDIR OUTDIR    pictures of one image pack and its entry list"},
+    {"cards", art::VerbCards, "cards CARDS.csv SRCDIR OUTDIR    both pictures of every card"},
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2) {
+        for (const Verb& v : kVerbs)
+            if (!strcmp(argv[1], v.name)) return v.run(argc - 2, argv + 2);
+    }
+    fprintf(stderr, "usage: orvart VERB ARGS...\n");
+    for (const Verb& v : kVerbs) fprintf(stderr, "  orvart %s\n", v.usage);
+    return 2;
+}
