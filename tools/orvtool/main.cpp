@@ -2,12 +2,32 @@
 #include <cstdio>
 #include <cstring>
 
+#include "verbs.h"
+
+namespace {
+
+const OrvVerb* const kVerbs[] = {
+    &g_CardBuildVerb,
+    &g_CardListVerb,
+    &g_SaveDumpVerb,
+};
+
+void PrintUsage()
+{
+    printf("usage: orvtool VERB ARGS...\n");
+    for (const OrvVerb* verb : kVerbs) printf("\norvtool %s %s\n", verb->name, verb->usage);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (argc < 2 || !strcmp(argv[1], "--help")) {
-        printf("usage: orvtool VERB ARGS...\n");
+        PrintUsage();
         return argc < 2 ? 2 : 0;
     }
+    for (const OrvVerb* verb : kVerbs)
+        if (!strcmp(argv[1], verb->name)) return verb->run(argc - 2, argv + 2);
     fprintf(stderr, "orvtool: unknown verb '%s'\n", argv[1]);
     return 2;
 }

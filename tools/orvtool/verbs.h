@@ -1,0 +1,13 @@
+// The verbs of orvtool. Each takes the arguments that follow its name and
+// answers the exit status: 0 done, 1 failed, 2 bad arguments.
+#pragma once
+
+struct OrvVerb {
+    const char* name;
+    const char* usage;  // the arguments and what the verb does, shown by --help
+    int (*run)(int argc, char** argv);
+};
+
+extern const OrvVerb g_CardBuildVerb;
+extern const OrvVerb g_CardListVerb;
+extern const OrvVerb g_SaveDumpVerb;
