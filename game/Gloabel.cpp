@@ -10,6 +10,7 @@
 #include "leBytes.h"
 #include "log.h"
 #include "memory.h"
+#include "pack.h"
 #include "plat_file.h"
 #include "plat_text.h"
 
@@ -203,20 +204,18 @@ std::vector<uint8_t> CardMakeEntry0(const std::vector<CARDDATA>& records)
 
 namespace {
 
-constexpr uint32_t CARD_HEAD_ENTRY_SIZE = 12;
-// Entry 0 is read into the card table's 2 MiB scratch space.
-constexpr uint32_t CARD_ENTRY0_MAX = 2 * 1024 * 1024;
+void CardDataPath(char (&path)[64], int set) { snprintf(path, sizeof path, "dat\\card%.3d.dat", set); }
 
-void CardFilePath(char (&path)[64], int set, const char* ext) { snprintf(path, sizeof path, "dat\\card%.3d.%s", set, ext); }
-
-// The (offset, size) of an entry of a set's card header file; false outside it.
-bool CardEntryPos(int set, uint32_t entry, uint32_t& offset, uint32_t& size)
+// The size of an entry of a set's card header file; false for a set left out
+// or an entry outside the file.
+bool CardEntrySize(int set, uint32_t entry, uint32_t& size)
 {
     if (set < 0 || set >= CARD_SET_NUM) return false;
-    const std::vector<uint8_t>& head = g_CardTable.headFiles[set];
-    if (entry >= head.size() / CARD_HEAD_ENTRY_SIZE) return false;
-    offset = LeGet32(head.data() + size_t(entry) * CARD_HEAD_ENTRY_SIZE);
-    size = LeGet32(head.data() + size_t(entry) * CARD_HEAD_ENTRY_SIZE + 4);
+    uint32_t tableSize;
+    const uint8_t* table = PackGetCardHeader(set, &tableSize);
+    PACKHEAD head;
+    if (!table || !PackGetHead(table, tableSize, entry, head)) return false;
+    size = head.dwSize;
     return true;
 }
 
@@ -224,17 +223,13 @@ bool CardEntryPos(int set, uint32_t entry, uint32_t& offset, uint32_t& size)
 bool CardReadEntry(int set, uint32_t entry, void* buffer, uint32_t* read)
 {
     if (read) *read = 0;
-    uint32_t offset, size;
-    if (!CardEntryPos(set, entry, offset, size)) return false;
+    if (set < 0 || set >= CARD_SET_NUM) return false;
+    uint32_t tableSize;
+    const uint8_t* table = PackGetCardHeader(set, &tableSize);
+    if (!table) return false;
     char path[64];
-    CardFilePath(path, set, "dat");
-    FILE* f = PlatFopen(path, "rb");
-    if (!f) return false;
-    size_t got = 0;
-    if (fseeko(f, off_t(offset), SEEK_SET) == 0) got = fread(buffer, 1, size, f);
-    fclose(f);
-    if (read) *read = uint32_t(got);
-    return got == size;
+    CardDataPath(path, set);
+    return PackReadFromTable(table, tableSize, entry, path, buffer, read) != 0;
 }
 
 uint32_t CardPictEntry(int set, uint32_t pictIx, int kind)
@@ -244,45 +239,19 @@ uint32_t CardPictEntry(int set, uint32_t pictIx, int kind)
 
 }  // namespace
 
-int CardLoadHeadFiles()
-{
-    for (int s = 0; s < CARD_SET_NUM; s++) {
-        std::vector<uint8_t>& head = g_CardTable.headFiles[s];
-        head.clear();
-        char path[64];
-        CardFilePath(path, s, "hed");
-        if (!PlatReadWholeFile(path, head)) {
-            char line[128];
-            snprintf(line, sizeof line, "[%s] が見つかりません。\n", path);
-            g_Log.Write(line);
-            head.clear();
-            continue;
-        }
-        CardFilePath(path, s, "dat");
-        if (!PlatFileExists(path)) head.clear();
-    }
-    return 1;
-}
-
-void CardReleaseHeadFiles()
-{
-    for (std::vector<uint8_t>& head : g_CardTable.headFiles) std::vector<uint8_t>().swap(head);
-}
-
 int CardTableSetup()
 {
     CardTableRelease();
-    std::vector<uint8_t> entry;
+    uint8_t* scratch = PackGetCardScratch();
     for (int s = 0; s < CARD_SET_NUM; s++) {
-        uint32_t offset, size;
-        if (!CardEntryPos(s, 0, offset, size)) continue;
-        if (size > CARD_ENTRY0_MAX) {
-            DebugOutput("card records larger than the scratch space: set left out\n");
+        uint32_t size;
+        if (!scratch || !CardEntrySize(s, 0, size)) continue;
+        if (size > PACK_CARD_SCRATCH_SIZE) {
+            DebugOutput("card records larger than the scratch block: set left out\n");
             continue;
         }
-        entry.resize(size);
-        if (!CardReadEntry(s, 0, entry.data(), nullptr) ||
-            !CardParseEntry0(entry.data(), entry.size(), g_CardTable.headers[s], g_CardTable.sets[s])) {
+        if (!CardReadEntry(s, 0, scratch, nullptr) ||
+            !CardParseEntry0(scratch, size, g_CardTable.headers[s], g_CardTable.sets[s])) {
             char text[64];
             DebugPrintfBuf(text, sizeof text, "card set %d: records unreadable, set left out\n", s);
             g_CardTable.headers[s] = CardSetHeader();
@@ -349,8 +318,8 @@ int64_t FindCardPos(uint16_t cardNo, uint16_t category)
 
 uint32_t CardReadSize(int set, uint32_t pictIx, int kind)
 {
-    uint32_t offset, size;
-    if (set < 0 || set >= CARD_SET_NUM || !CardEntryPos(set, CardPictEntry(set, pictIx, kind), offset, size)) return 0;
+    uint32_t size;
+    if (set < 0 || set >= CARD_SET_NUM || !CardEntrySize(set, CardPictEntry(set, pictIx, kind), size)) return 0;
     return size;
 }
 

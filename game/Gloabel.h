@@ -83,26 +83,20 @@ void CardMakeFiles(const std::vector<CARDDATA>& records, const std::vector<std::
 // ---------------------------------------------------------------------------
 
 struct CardTable {
-    // The card header files ("hed": 12-byte entries); empty for a set left out.
-    std::vector<uint8_t> headFiles[CARD_SET_NUM];
     CardSetRecords sets[CARD_SET_NUM];
     CardSetHeader headers[CARD_SET_NUM];
     std::vector<const CARDDATA*> index;  // sorted by category, then card number
     uint32_t firstIx[CARD_CATEGORY_NUM] = {};
 };
 
-// Reads the card header files of both sets; a set whose header file cannot
-// be read, or whose data file is missing, is left out. Part of the pack
-// set-up at start, freed with the packs at shutdown. 1.
-int CardLoadHeadFiles();
-void CardReleaseHeadFiles();
-// Builds the table from entry 0 of each card set that was not left out; a set
-// whose entry 0 cannot be read or decoded contributes no cards. 1.
+// Builds the table from entry 0 of each card set that the pack set-up did not
+// leave out, read through its scratch block; a set whose entry 0 cannot be
+// read or decoded contributes no cards. 1.
 int CardTableSetup();
 // Builds the table from records held in memory (the data tool and tests); the
 // names are copied, so the caller's strings need not outlive the call. 1.
 int CardTableSetupFromRecords(const std::vector<CARDDATA>& set0, const std::vector<CARDDATA>& set1);
-// Frees the records and the index (the header files stay with the packs).
+// Frees the records and the index (the card header files belong to the packs).
 void CardTableRelease();
 const CardTable& CardTableGet();
 

@@ -7,6 +7,7 @@
 #include "card_fixture.h"
 #include "log.h"
 #include "memory.h"
+#include "pack.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
         CardMakeFiles(cards, pictures, hed, dat);
         WriteBytes(folder.File("DAT/card000.hed"), hed);
         WriteBytes(folder.File("DAT/card000.dat"), dat);
-        ASSERT_EQ(CardLoadHeadFiles(), 1);
+        ASSERT_EQ(PackSetup(), 1);
         ASSERT_EQ(CardTableSetup(), 1);
         GlobalSetCardTexProcs(FakeMake, FakeFree);
         GlobalCardCacheInit();
@@ -64,7 +65,7 @@ protected:
         EXPECT_EQ(g_LiveTextures, 0);
         GlobalSetCardTexProcs(nullptr, nullptr);
         CardTableRelease();
-        CardReleaseHeadFiles();
+        PackRelease();
         g_Log.Reset();
         g_Memory.Release();
     }

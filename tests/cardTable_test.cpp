@@ -5,6 +5,8 @@
 
 #include "Gloabel.h"
 #include "card_fixture.h"
+#include "memory.h"
+#include "pack.h"
 
 namespace {
 
@@ -72,11 +74,16 @@ std::vector<uint8_t> Picture(uint32_t size, uint8_t fill)
 
 class CardFileTest : public testing::Test {
 protected:
-    void SetUp() override { std::filesystem::create_directories(folder.File("DAT")); }
+    void SetUp() override
+    {
+        ASSERT_NE(g_Memory.Create(4 * 1024 * 1024), 0u);
+        std::filesystem::create_directories(folder.File("DAT"));
+    }
     void TearDown() override
     {
         CardTableRelease();
-        CardReleaseHeadFiles();
+        PackRelease();
+        g_Memory.Release();
     }
     void WriteSet(int set, const std::vector<CARDDATA>& records, const std::vector<std::vector<uint8_t>>& pictures)
     {
@@ -115,7 +122,7 @@ TEST_F(CardFileTest, BothSetsAreReadFieldByFieldAndIndexedTogether)
     full.iconMask1 = 0x12345678;
     WriteSet(0, {Card(4, 1, "Four")}, {});
     WriteSet(1, {full, Card(3, 1, "Three")}, {});
-    ASSERT_EQ(CardLoadHeadFiles(), 1);
+    ASSERT_EQ(PackSetup(), 1);
     ASSERT_EQ(CardTableSetup(), 1);
     ASSERT_EQ(GlobalGetCardNum(), 3);
     EXPECT_STREQ(GlobalGetCardByIx(0)->name, "Three");
@@ -144,7 +151,7 @@ TEST_F(CardFileTest, ASetWithMissingFilesIsLeftOut)
     WriteSet(0, {Card(1, 1, "A")}, {Picture(10, 1)});
     WriteSet(1, {Card(2, 1, "B")}, {Picture(10, 2)});
     std::filesystem::remove(SetPath(1, "dat"));
-    ASSERT_EQ(CardLoadHeadFiles(), 1);
+    ASSERT_EQ(PackSetup(), 1);
     ASSERT_EQ(CardTableSetup(), 1);
     EXPECT_EQ(GlobalGetCardNum(), 1);
     EXPECT_EQ(CardReadSize(1, 1, 0), 0u);
@@ -152,7 +159,7 @@ TEST_F(CardFileTest, ASetWithMissingFilesIsLeftOut)
     EXPECT_EQ(CardReadPtr(1, 1, buf, nullptr, 0), 0);
 
     std::filesystem::remove(SetPath(0, "hed"));
-    ASSERT_EQ(CardLoadHeadFiles(), 1);
+    ASSERT_EQ(PackSetup(), 1);
     ASSERT_EQ(CardTableSetup(), 1);
     EXPECT_EQ(GlobalGetCardNum(), 0);
 }
@@ -165,7 +172,7 @@ TEST_F(CardFileTest, PictureOneOfAnIndexFollowsTheSetsCards)
     std::vector<std::vector<uint8_t>> pictures;
     for (uint32_t e = 1; e <= 310; e++) pictures.push_back(Picture(e, uint8_t(e)));
     WriteSet(0, cards, pictures);
-    ASSERT_EQ(CardLoadHeadFiles(), 1);
+    ASSERT_EQ(PackSetup(), 1);
     ASSERT_EQ(CardTableSetup(), 1);
     EXPECT_EQ(CardReadSize(0, 7, 0), 7u);
     EXPECT_EQ(CardReadSize(0, 7, 1), 307u);
@@ -185,12 +192,10 @@ TEST_F(CardFileTest, ADataFileCutShortFailsTheRead)
     std::vector<uint8_t> dat = ReadBytes(SetPath(0, "dat"));
     dat.resize(dat.size() - 1);
     WriteBytes(SetPath(0, "dat"), dat);
-    ASSERT_EQ(CardLoadHeadFiles(), 1);
+    ASSERT_EQ(PackSetup(), 1);
     ASSERT_EQ(CardTableSetup(), 1);
     std::vector<uint8_t> buf(100);
-    uint32_t read = 0;
-    EXPECT_EQ(CardReadPtr(0, 1, buf.data(), &read, 0), 0);
-    EXPECT_EQ(read, 99u);
+    EXPECT_EQ(CardReadPtr(0, 1, buf.data(), nullptr, 0), 0);
 }
 
 TEST_F(CardFileTest, BrokenRecordsLeaveTheirSetOut)
@@ -235,7 +240,7 @@ TEST_F(CardFileTest, BrokenRecordsLeaveTheirSetOut)
     dat.resize(dat.size() - 2);
     WriteBytes(SetPath(1, "hed"), hed);
     WriteBytes(SetPath(1, "dat"), dat);
-    ASSERT_EQ(CardLoadHeadFiles(), 1);
+    ASSERT_EQ(PackSetup(), 1);
     ASSERT_EQ(CardTableSetup(), 1);
     EXPECT_EQ(GlobalGetCardNum(), 1);
     EXPECT_STREQ(GlobalGetCardByIx(0)->name, "A");

@@ -10,6 +10,8 @@
 
 #include "Gloabel.h"
 #include "card_fixture.h"
+#include "memory.h"
+#include "pack.h"
 #include "plat_file.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +44,7 @@ class OrvtoolCardsTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_NE(g_Memory.Create(4 * 1024 * 1024), 0u);
         fs::create_directories(src + "/pics");
         WriteBytes(src + "/pics/1_0.img", {1, 2, 3});
         WriteBytes(src + "/pics/1_1.img", {4, 5});
@@ -50,7 +53,8 @@ protected:
     void TearDown() override
     {
         CardTableRelease();
-        CardReleaseHeadFiles();
+        PackRelease();
+        g_Memory.Release();
         fs::remove_all(src);
     }
     TempProgramFolder folder{"orvtool_cards"};
@@ -68,7 +72,7 @@ TEST_F(OrvtoolCardsTest, CardBuildWritesFilesTheGameReads)
     ASSERT_EQ(RunTool("card-build " + folder.Path() + " 001 " + src + "/set1.csv " + src + "/pics").status, 0);
 
     PlatSetProgramFolder(folder.Path().c_str());
-    ASSERT_EQ(CardLoadHeadFiles(), 1);
+    ASSERT_EQ(PackSetup(), 1);
     ASSERT_EQ(CardTableSetup(), 1);
     ASSERT_EQ(GlobalGetCardNum(), 4);
     const CARDDATA* c = GlobalFindCard(7, 1);

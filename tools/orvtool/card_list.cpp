@@ -2,6 +2,8 @@
 #include <cstdio>
 
 #include "Gloabel.h"
+#include "memory.h"
+#include "pack.h"
 #include "plat_file.h"
 #include "plat_text.h"
 #include "verbs.h"
@@ -15,7 +17,10 @@ int CardListRun(int argc, char** argv)
         return 2;
     }
     PlatSetProgramFolder(argv[0]);
-    CardLoadHeadFiles();
+    if (!g_Memory.Create(PACK_CARD_SCRATCH_SIZE * 2) || !PackSetup()) {
+        fprintf(stderr, "orvtool: cannot read the packs of %s\n", argv[0]);
+        return 1;
+    }
     CardTableSetup();
     const CardTable& table = CardTableGet();
     printf("cards: %d (set 0: %zu, set 1: %zu)\n", GlobalGetCardNum(), table.sets[0].records.size(),
@@ -28,7 +33,8 @@ int CardListRun(int argc, char** argv)
                c->cost, c->factor, c->mental, c->attack, c->endurance, PlatSjisToUtf8(c->name).c_str());
     }
     CardTableRelease();
-    CardReleaseHeadFiles();
+    PackRelease();
+    g_Memory.Release();
     return 0;
 }
 
