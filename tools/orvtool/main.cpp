@@ -10,6 +10,15 @@ const OrvVerb* const kVerbs[] = {
     &g_CardBuildVerb,
     &g_CardListVerb,
     &g_SaveDumpVerb,
+    &g_PackBuildVerb,
+    &g_PackListVerb,
+    &g_PackExtractVerb,
+    &g_ImageEncodeVerb,
+    &g_ImageDecodeVerb,
+    &g_KeyedEncodeVerb,
+    &g_KeyedDecodeVerb,
+    &g_DictEncodeVerb,
+    &g_DictDecodeVerb,
 };
 
 void PrintUsage()

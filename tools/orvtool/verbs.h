@@ -11,3 +11,12 @@ struct OrvVerb {
 extern const OrvVerb g_CardBuildVerb;
 extern const OrvVerb g_CardListVerb;
 extern const OrvVerb g_SaveDumpVerb;
+extern const OrvVerb g_PackBuildVerb;
+extern const OrvVerb g_PackListVerb;
+extern const OrvVerb g_PackExtractVerb;
+extern const OrvVerb g_ImageEncodeVerb;
+extern const OrvVerb g_ImageDecodeVerb;
+extern const OrvVerb g_KeyedEncodeVerb;
+extern const OrvVerb g_KeyedDecodeVerb;
+extern const OrvVerb g_DictEncodeVerb;
+extern const OrvVerb g_DictDecodeVerb;
