@@ -3,6 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "display.h"
+#include "drawList.h"
+#include "drawText.h"
 #include "plat_clock.h"
 #include "syncThread.h"
 
@@ -195,8 +198,14 @@ void AppIdle()
 
 int AppRender()
 {
+    if (!DspTestDevice()) return 0;
+    TextCacheClearMarks();
+    DrawListClear();
     TaskDrawAll();
+    g_Fade.Exec();
+    DrawListFlush(0);
+    TextCachePurge();
     return 1;
 }
 
-void AppPresent() {}
+void AppPresent() { DspPresent(); }

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "display.h"
 #include "plat_clock.h"
+#include "plat_window.h"
 #include "syncThread.h"
 #include "taskList.h"
 
@@ -422,6 +424,11 @@ TEST_F(FrameTimerTest, IdleTickRunsExecSyncDrawThenWaitsAndSleeps)
     SyncThRelease();
     g_idle.clear();
     ASSERT_EQ(SyncThInit(), 1);
+    // Frames are drawn only on a display.
+    ASSERT_TRUE(PlatWindowSystemInit("Lumbrook"));
+    HWND hWnd = PlatCreateWindow({"Orvinta", 800, 600, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }});
+    const DSPOPTION option = {1, 0, 0, 0, DSP_DEVFLAG_SOFTWARE, 0};
+    ASSERT_EQ(DspInit(hWnd, &option), 1);
     const int64_t freq = 1000000;
     FakeClock::Install(freq, 1000, 1);
     g_FrameTimer.Init();
@@ -442,6 +449,8 @@ TEST_F(FrameTimerTest, IdleTickRunsExecSyncDrawThenWaitsAndSleeps)
     EXPECT_GE(FakeClock::now - start, g_FrameTimer.Period() + freq / 1000);
     EXPECT_LT(FakeClock::now - start, g_FrameTimer.Period() + 3 * freq / 1000);
 
+    DspRelease(hWnd);
+    PlatWindowSystemQuit();
     SyncThRelease();
     TaskDeleteAll();
 }

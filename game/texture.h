@@ -1,0 +1,117 @@
+// Textures: pictures cut into square tiles, one renderer texture per tile.
+// Every texture sits in one list under one lock, so that all of them can be
+// rebuilt from their kept pictures when the display is re-created and
+// deleted when it is released. Tiles may be built on any thread (the card
+// picture loader builds under the list lock); they reach the renderer on the
+// main thread when first drawn.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "plat_display.h"
+
+struct SPRITEDRAW;
+
+constexpr int32_t TEX_S_OK = 0;
+constexpr int32_t TEX_E_FAIL = int32_t(0x80004005);
+
+class CTexture {
+public:
+    CTexture();
+    virtual ~CTexture();
+    CTexture(const CTexture&) = delete;
+    CTexture& operator=(const CTexture&) = delete;
+
+    // (Re)builds the tiles from the kept picture.
+    virtual int CreateSurface() = 0;
+    // Answers 0 without a record.
+    virtual int Draw(const SPRITEDRAW* sprite) = 0;
+    virtual void GetSize(uint32_t* width, uint32_t* height) const;
+    virtual PlatTexture* GetSurface() const { return m_pSurface; }
+
+    uint32_t m_dwWidth = 0;
+    uint32_t m_dwHeight = 0;
+    // Released by the destructor when set; the tiled classes leave it null.
+    PlatTexture* m_pSurface = nullptr;
+    CTexture* m_pNext = nullptr;
+};
+
+struct TEXTILESIZE {
+    int32_t width, height;  // the tile texture's size, which may exceed the tile's pixels
+};
+
+class CPackTexture : public CTexture {
+public:
+    CPackTexture() = default;
+    ~CPackTexture() override;
+
+    // Keeps the image block (not owned; it must outlive the texture) and
+    // builds the tiles. Answers 0 for a block that holds no well-formed picture.
+    int Create(const void* image, uint32_t size);
+    int CreateSurface() override;
+    int Draw(const SPRITEDRAW* sprite) override;
+    virtual int DrawPlain(const SPRITEDRAW* sprite);
+    virtual int DrawTransformed(const SPRITEDRAW* sprite);
+    void FreeTiles();
+
+    uint32_t GetTileCount() const { return m_nTiles; }
+    // Null where the tile's texture could not be made.
+    PlatTexture* GetTile(uint32_t tile) const { return tile < m_vTile.size() ? m_vTile[tile] : nullptr; }
+    TEXTILESIZE GetTileSize(uint32_t tile) const { return tile < m_vTileSize.size() ? m_vTileSize[tile] : TEXTILESIZE{}; }
+
+protected:
+    // Sets the grid and makes room for the tiles.
+    void SetGrid(uint32_t width, uint32_t height, uint32_t columns, uint32_t rows, uint32_t tileSize);
+    // The tile's texture in the format, with size stored; null when it cannot be made.
+    PlatTexture* MakeTile(uint32_t tile, uint32_t w, uint32_t h, PlatTexFormat format);
+    void TileRect(uint32_t tile, uint32_t* x, uint32_t* y, uint32_t* w, uint32_t* h) const;
+
+    std::vector<PlatTexture*> m_vTile;
+    std::vector<TEXTILESIZE> m_vTileSize;
+    const uint8_t* m_pImage = nullptr;
+    uint32_t m_dwImageSize = 0;
+    uint32_t m_nColumns = 0;
+    uint32_t m_nRows = 0;
+    uint32_t m_nTiles = 0;
+    uint32_t m_nTileSize = 0;
+};
+
+// A card picture whose alpha comes from an outline image of the same grid.
+class CCardTexture : public CPackTexture {
+public:
+    CCardTexture() = default;
+    // Neither block is owned.
+    int Create(const void* card, uint32_t cardSize, const void* outline, uint32_t outlineSize);
+    int CreateSurface() override;
+
+protected:
+    const uint8_t* m_pOutline = nullptr;
+    uint32_t m_dwOutlineSize = 0;
+};
+
+// Made by text rendering from a text image (raw A4R4G4B4 tiles) with CPackTexture::Create.
+class CTextTexture : public CPackTexture {
+public:
+    CTextTexture() = default;
+    int CreateSurface() override;
+};
+
+// CTexture::CreateSurface of every listed texture, newest first.
+void TexRestoreAll();
+// Deletes the listed textures until the list is empty.
+void TexDeleteAll();
+// The texture-list lock (re-entrant).
+void TexListLock();
+void TexListUnlock();
+// The textures alive.
+int TexGetCount();
+
+// Free texture memory in bytes; TEX_S_OK, or TEX_E_FAIL before the display exists.
+int32_t TexGetVidMem(uint64_t* total, uint64_t* free);
+// The texture memory the renderer is taken to have, in MiB (the "vram"
+// setting); modern machines have far more than the old rules ask for.
+void TexSetVidMemSetting(uint32_t mib);
+constexpr uint32_t TEX_VRAM_DEFAULT_MIB = 256;
+
+void TexCalcSize(int w, int h, int forceSquare, int* surfaceWidth, int* surfaceHeight);
+PlatTexture* TexCreateSurface(int width, int height, PlatTexFormat format);

@@ -1,0 +1,296 @@
+#include "plat_display.h"
+
+#include <SDL.h>
+
+#include "plat_internal.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+struct PlatTexture {
+    int width = 0;
+    int height = 0;
+    PlatTexFormat format = PLAT_TEX_ARGB8888;
+    int pitch = 0;
+    std::vector<uint8_t> pixels;  // empty once the renderer holds them
+    bool dirty = false;
+    SDL_Texture* gpu = nullptr;
+    uint64_t generation = 0;  // the renderer that made gpu
+};
+
+namespace {
+
+SDL_Renderer* g_pRenderer = nullptr;
+PlatDisplayCaps g_Caps = {};
+std::thread::id g_MainThread;
+std::atomic<bool> g_bReset{false};
+// Every renderer gets a new number; a texture made by an older one is gone
+// with it and must not be destroyed again.
+std::atomic<uint64_t> g_Generation{0};
+
+std::mutex g_PendingMutex;
+struct PendingDestroy {
+    SDL_Texture* texture;
+    uint64_t generation;
+};
+std::vector<PendingDestroy> g_Pending;
+
+std::vector<SDL_Vertex> g_Vertices;
+
+int ResetWatch(void*, SDL_Event* event)
+{
+    if (event->type == SDL_RENDER_DEVICE_RESET || event->type == SDL_RENDER_TARGETS_RESET) g_bReset = true;
+    return 0;
+}
+
+void DestroyPending()
+{
+    std::lock_guard<std::mutex> lock(g_PendingMutex);
+    for (const PendingDestroy& p : g_Pending) {
+        if (p.generation == g_Generation) SDL_DestroyTexture(p.texture);
+    }
+    g_Pending.clear();
+}
+
+int BytesPerPixel(PlatTexFormat format) { return format == PLAT_TEX_ARGB8888 ? 4 : 2; }
+
+Uint32 SdlFormat(PlatTexFormat format)
+{
+    switch (format) {
+    case PLAT_TEX_ARGB1555: return SDL_PIXELFORMAT_ARGB1555;
+    case PLAT_TEX_ARGB4444: return SDL_PIXELFORMAT_ARGB4444;
+    default: return SDL_PIXELFORMAT_ARGB8888;
+    }
+}
+
+// Brings a texture's pixels to the renderer; main thread only.
+SDL_Texture* Upload(PlatTexture* t)
+{
+    if (t->gpu && t->generation != g_Generation) t->gpu = nullptr;
+    bool fresh = false;
+    if (!t->gpu) {
+        t->gpu = SDL_CreateTexture(g_pRenderer, SdlFormat(t->format), SDL_TEXTUREACCESS_STATIC, t->width, t->height);
+        if (!t->gpu) return nullptr;
+        t->generation = g_Generation;
+        SDL_SetTextureBlendMode(t->gpu, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t->gpu, SDL_ScaleModeNearest);
+        fresh = true;
+    }
+    if (fresh && t->pixels.empty()) {
+        // A renderer made after the pixels were handed over: start transparent.
+        t->pixels.assign(size_t(t->pitch) * t->height, 0);
+        t->dirty = true;
+    }
+    if (t->dirty) {
+        SDL_UpdateTexture(t->gpu, nullptr, t->pixels.data(), t->pitch);
+        t->dirty = false;
+        std::vector<uint8_t>().swap(t->pixels);
+    }
+    return t->gpu;
+}
+
+SDL_Color ToSdlColor(uint32_t argb)
+{
+    return SDL_Color{Uint8(argb >> 16), Uint8(argb >> 8), Uint8(argb), Uint8(argb >> 24)};
+}
+
+SDL_BlendMode ToSdlBlend(PlatBlend blend) { return blend == PLAT_BLEND_NONE ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND; }
+
+}  // namespace
+
+bool PlatDisplayCreate(HWND hWnd, bool accelerated)
+{
+    PlatDisplayRelease();
+    SDL_Window* window = hWnd ? PlatSdlWindow() : nullptr;
+    if (!window) return false;
+    // The frame timer paces the frames; waiting for the retrace would halve them.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE);
+    if (!renderer) return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 ||
+        (accelerated && !(info.flags & SDL_RENDERER_ACCELERATED)) ||
+        SDL_RenderSetLogicalSize(renderer, PLAT_DISPLAY_WIDTH, PLAT_DISPLAY_HEIGHT) != 0) {
+        SDL_DestroyRenderer(renderer);
+        return false;
+    }
+    g_Caps = {};
+    g_Caps.accelerated = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+        if (info.texture_formats[i] == SDL_PIXELFORMAT_ARGB8888) g_Caps.argb8888 = true;
+    }
+    g_Caps.maxTextureWidth = info.max_texture_width;
+    g_Caps.maxTextureHeight = info.max_texture_height;
+    g_pRenderer = renderer;
+    g_MainThread = std::this_thread::get_id();
+    ++g_Generation;
+    g_bReset = false;
+    SDL_AddEventWatch(ResetWatch, nullptr);
+    return true;
+}
+
+void PlatDisplayRelease()
+{
+    if (!g_pRenderer) return;
+    DestroyPending();
+    SDL_DelEventWatch(ResetWatch, nullptr);
+    // Destroying the renderer destroys its textures too; the new generation
+    // keeps anyone from destroying them again.
+    SDL_DestroyRenderer(g_pRenderer);
+    g_pRenderer = nullptr;
+    ++g_Generation;
+    g_Caps = {};
+}
+
+bool PlatDisplayExists() { return g_pRenderer != nullptr; }
+
+const PlatDisplayCaps& PlatDisplayGetCaps() { return g_Caps; }
+
+bool PlatDisplayTakeReset() { return g_bReset.exchange(false); }
+
+void PlatDisplayApplyWindowStyle(HWND hWnd, bool fullScreen, const PlatRect* windowRect)
+{
+    SDL_Window* window = hWnd ? PlatSdlWindow() : nullptr;
+    if (!window) return;
+    if (fullScreen) {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowSize(window, PLAT_DISPLAY_WIDTH, PLAT_DISPLAY_HEIGHT);
+    if (windowRect) {
+        int top = 0, left = 0;
+        SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr);
+        SDL_SetWindowPosition(window, windowRect->left + left, windowRect->top + top);
+    }
+}
+
+void PlatDisplayGetWindowRects(HWND hWnd, PlatRect* windowRect, PlatRect* clientRect)
+{
+    SDL_Window* window = hWnd ? PlatSdlWindow() : nullptr;
+    int x = 0, y = 0, w = 0, h = 0;
+    if (window) {
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &w, &h);
+        if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) w = h = 0;
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (window) SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+    if (windowRect) *windowRect = {x - left, y - top, x + w + right, y + h + bottom};
+    if (clientRect) *clientRect = {x, y, x + w, y + h};
+}
+
+bool PlatDisplayClear(uint32_t argb)
+{
+    if (!g_pRenderer) return false;
+    DestroyPending();
+    const SDL_Color c = ToSdlColor(argb);
+    SDL_SetRenderDrawColor(g_pRenderer, c.r, c.g, c.b, 255);
+    return SDL_RenderClear(g_pRenderer) == 0;
+}
+
+bool PlatDisplayPresent()
+{
+    if (!g_pRenderer) return false;
+    SDL_RenderPresent(g_pRenderer);
+    DestroyPending();
+    return true;
+}
+
+bool PlatDisplayReadPixels(int x, int y, int w, int h, std::vector<uint32_t>& argb)
+{
+    if (!g_pRenderer || w < 1 || h < 1) return false;
+    argb.assign(size_t(w) * h, 0);
+    const SDL_Rect rect{x, y, w, h};
+    return SDL_RenderReadPixels(g_pRenderer, &rect, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4) == 0;
+}
+
+void PlatDisplayWindowToLogical(int wx, int wy, int* lx, int* ly)
+{
+    float fx = float(wx), fy = float(wy);
+    if (g_pRenderer) SDL_RenderWindowToLogical(g_pRenderer, wx, wy, &fx, &fy);
+    if (lx) *lx = SDL_clamp(int(fx), 0, PLAT_DISPLAY_WIDTH - 1);
+    if (ly) *ly = SDL_clamp(int(fy), 0, PLAT_DISPLAY_HEIGHT - 1);
+}
+
+PlatTexture* PlatTexCreate(int width, int height, PlatTexFormat format)
+{
+    if (width < 1 || height < 1 || width > 4096 || height > 4096) return nullptr;
+    PlatTexture* t = new PlatTexture;
+    t->width = width;
+    t->height = height;
+    t->format = format;
+    t->pitch = width * BytesPerPixel(format);
+    return t;
+}
+
+void PlatTexDestroy(PlatTexture* texture)
+{
+    if (!texture) return;
+    if (texture->gpu && texture->generation == g_Generation) {
+        if (std::this_thread::get_id() == g_MainThread) {
+            SDL_DestroyTexture(texture->gpu);
+        } else {
+            std::lock_guard<std::mutex> lock(g_PendingMutex);
+            g_Pending.push_back({texture->gpu, texture->generation});
+        }
+    }
+    delete texture;
+}
+
+void* PlatTexLock(PlatTexture* texture, int* pitch)
+{
+    if (!texture) return nullptr;
+    if (texture->pixels.empty()) texture->pixels.assign(size_t(texture->pitch) * texture->height, 0);
+    if (pitch) *pitch = texture->pitch;
+    return texture->pixels.data();
+}
+
+void PlatTexUnlock(PlatTexture* texture)
+{
+    if (texture) texture->dirty = true;
+}
+
+void PlatTexGetSize(const PlatTexture* texture, int* width, int* height)
+{
+    if (width) *width = texture ? texture->width : 0;
+    if (height) *height = texture ? texture->height : 0;
+}
+
+bool PlatDrawTriangles(PlatTexture* texture, const PlatVertex* vertices, int count, const int* indices,
+                       int indexCount, PlatBlend blend)
+{
+    if (!g_pRenderer || count < 1) return false;
+    SDL_Texture* sdlTex = nullptr;
+    if (texture) {
+        sdlTex = Upload(texture);
+        if (!sdlTex) return false;
+        SDL_SetTextureBlendMode(sdlTex, ToSdlBlend(blend));
+    } else {
+        SDL_SetRenderDrawBlendMode(g_pRenderer, ToSdlBlend(blend));
+    }
+    g_Vertices.resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const PlatVertex& v = vertices[i];
+        // Without blending the alpha has nothing to say; the renderer would still weigh the colour with it.
+        const uint32_t argb = blend == PLAT_BLEND_NONE ? v.argb | 0xFF000000 : v.argb;
+        g_Vertices[size_t(i)] = SDL_Vertex{{v.x + 0.5f, v.y + 0.5f}, ToSdlColor(argb), {v.u, v.v}};
+    }
+    return SDL_RenderGeometry(g_pRenderer, sdlTex, g_Vertices.data(), count, indices, indexCount) == 0;
+}
+
+bool PlatDrawLines(const PlatVertex* vertices, int count, bool strip, PlatBlend blend)
+{
+    if (!g_pRenderer || count < 2) return false;
+    SDL_SetRenderDrawBlendMode(g_pRenderer, ToSdlBlend(blend));
+    const int step = strip ? 1 : 2;
+    for (int i = 0; i + 1 < count; i += step) {
+        const PlatVertex& a = vertices[i];
+        const PlatVertex& b = vertices[i + 1];
+        const SDL_Color c = ToSdlColor(a.argb);
+        SDL_SetRenderDrawColor(g_pRenderer, c.r, c.g, c.b, c.a);
+        SDL_RenderDrawLineF(g_pRenderer, a.x + 0.5f, a.y + 0.5f, b.x + 0.5f, b.y + 0.5f);
+    }
+    return true;
+}

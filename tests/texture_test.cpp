@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "display.h"
+#include "display_fixture.h"
+#include "drawList.h"
+#include "packImage.h"
+#include "texture.h"
+
+namespace {
+
+SPRITEDRAW Sprite(CTexture* tex, int x, int y)
+{
+    SPRITEDRAW s = {};
+    s.x = x;
+    s.y = y;
+    s.priority = DRAWLIST_DEFAULT_PRIORITY;
+    s.pTexture = tex;
+    s.alpha = 1.0f;
+    s.scale = 1.0f;
+    return s;
+}
+
+// A picture with explicit colour indices, for outlines whose index is the alpha.
+std::vector<uint8_t> IndexPicture(int w, int h, const std::function<uint8_t(int, int)>& index)
+{
+    PackPicture picture;
+    picture.width = uint32_t(w);
+    picture.height = uint32_t(h);
+    picture.index.resize(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) picture.index[size_t(y) * w + x] = index(x, y);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(PackImageEncode(picture, 128, out), 1);
+    return out;
+}
+
+}  // namespace
+
+class TextureTest : public DisplayTest {};
+
+TEST_F(TextureTest, PictureIsCutIntoTilesOfTheGrid)
+{
+    const std::vector<uint8_t> block = MakePicture(300, 200, 128, [](int x, int y) { return uint32_t(x / 50 + y / 50); });
+    CPackTexture tex;
+    ASSERT_EQ(tex.Create(block.data(), uint32_t(block.size())), 1);
+    uint32_t w = 0, h = 0;
+    tex.GetSize(&w, &h);
+    EXPECT_EQ(w, 300u);
+    EXPECT_EQ(h, 200u);
+    ASSERT_EQ(tex.GetTileCount(), 6u);
+    const TEXTILESIZE want[6] = {{128, 128}, {128, 128}, {44, 128}, {128, 72}, {128, 72}, {44, 72}};
+    for (uint32_t i = 0; i < 6; ++i) {
+        EXPECT_NE(tex.GetTile(i), nullptr);
+        EXPECT_EQ(tex.GetTileSize(i).width, want[i].width) << i;
+        EXPECT_EQ(tex.GetTileSize(i).height, want[i].height) << i;
+    }
+}
+
+TEST_F(TextureTest, SurfaceSizesFollowTheDeviceCaps)
+{
+    DSPDEVICE& device = g_pDspDriver->device;
+    const struct {
+        uint32_t caps, maxW, maxH;
+        int force;
+        int w, h, wantW, wantH;
+    } cases[] = {
+        {0, 0, 0, 0, 44, 72, 44, 72},
+        {DSP_TEXCAPS_POW2, 0, 0, 0, 44, 72, 64, 128},
+        {DSP_TEXCAPS_POW2 | DSP_TEXCAPS_SQUAREONLY, 0, 0, 0, 44, 72, 128, 128},
+        {0, 0, 0, 1, 44, 72, 72, 72},
+        {DSP_TEXCAPS_POW2, 32, 0, 0, 44, 72, 32, 128},
+        {0, 0, 0, 0, 300, 20, 256, 20},  // a maximum of 0 means 256
+    };
+    for (const auto& c : cases) {
+        device.dwTextureCaps = c.caps;
+        device.dwMaxTextureWidth = c.maxW;
+        device.dwMaxTextureHeight = c.maxH;
+        int w = 0, h = 0;
+        TexCalcSize(c.w, c.h, c.force, &w, &h);
+        EXPECT_EQ(w, c.wantW) << c.caps << " " << c.maxW;
+        EXPECT_EQ(h, c.wantH) << c.caps << " " << c.maxW;
+    }
+}
+
+TEST_F(TextureTest, DepthAndAlphaFollowTheRules)
+{
+    const auto colour = [](int, int) { return 0x123456u; };
+    const std::vector<uint8_t> opaque = MakePicture(8, 8, 8, colour);
+    const std::vector<uint8_t> halfAlpha = MakePicture(8, 8, 8, colour, [](int, int) { return uint8_t(0x80); });
+    const std::vector<uint8_t> fullAlpha = MakePicture(8, 8, 8, colour, [](int, int) { return uint8_t(0xFF); });
+    const struct {
+        const std::vector<uint8_t>* block;
+        uint32_t optFlags;
+        uint32_t want;  // drawn over black
+    } cases[] = {
+        {&opaque, OPTFLAG_TEX32, 0x123456},
+        {&fullAlpha, OPTFLAG_TEX32, 0x123456},
+        {&halfAlpha, OPTFLAG_TEX32, 0x091A2B},
+        {&opaque, 0, 0x103152},     // A1R5G5B5
+        {&fullAlpha, 0, 0x113355},  // A4R4G4B4
+        {&halfAlpha, 0, 0x091B2D},  // only the top four alpha bits survive: 0x88
+    };
+    for (const auto& c : cases) {
+        g_dwOptFlags = c.optFlags;
+        CPackTexture tex;
+        ASSERT_EQ(tex.Create(c.block->data(), uint32_t(c.block->size())), 1);
+        SPRITEDRAW s = Sprite(&tex, 0, 0);
+        DrawFrame([&] { DrawListPushSprite(&s); });
+        EXPECT_TRUE(RegionIs(0, 0, 8, 8, c.want, 1)) << std::hex << c.want << " got " << Pixel(0, 0);
+    }
+}
+
+TEST_F(TextureTest, CardTakesItsAlphaFromTheOutline)
+{
+    const std::vector<uint8_t> card = MakePicture(200, 20, 128, [](int, int) { return 0xFF0000u; });
+    // Index 0 outside, 255 inside; the second tile is half covered.
+    const std::vector<uint8_t> outline = IndexPicture(200, 20, [](int x, int) { return uint8_t(x < 10 || x >= 150 ? 0 : 255); });
+    CCardTexture tex;
+    ASSERT_EQ(tex.Create(card.data(), uint32_t(card.size()), outline.data(), uint32_t(outline.size())), 1);
+    SPRITEDRAW s = Sprite(&tex, 0, 0);
+    DrawFrame([&] { DrawListPushSprite(&s); });
+    EXPECT_TRUE(RegionIs(0, 0, 10, 20, 0, 0));
+    EXPECT_TRUE(RegionIs(10, 0, 140, 20, 0xFF0000, 0));
+    EXPECT_TRUE(RegionIs(150, 0, 50, 20, 0, 0));
+}
+
+TEST_F(TextureTest, MalformedPicturesMakeNoTiles)
+{
+    std::vector<uint8_t> block = MakePicture(64, 64, 64, [](int x, int) { return uint32_t(x); });
+    std::vector<uint8_t> cut(block.begin(), block.begin() + std::ptrdiff_t(block.size() / 2));
+    std::vector<uint8_t> bigTile = block;
+    bigTile[10] = 0;  // tile size 256
+    bigTile[11] = 1;
+    for (const std::vector<uint8_t>* bad : {&cut, &bigTile}) {
+        CPackTexture tex;
+        EXPECT_EQ(tex.Create(bad->data(), uint32_t(bad->size())), 0);
+        EXPECT_EQ(tex.GetTileCount(), 0u);
+        SPRITEDRAW s = Sprite(&tex, 0, 0);
+        DrawFrame([&] { DrawListPushSprite(&s); });
+        EXPECT_TRUE(RegionIs(0, 0, 64, 64, 0, 0));
+    }
+}
+
+TEST_F(TextureTest, ReleaseDeletesEveryTextureAndVideoMemoryNeedsADisplay)
+{
+    uint64_t total = 0, free = 0;
+    TexSetVidMemSetting(100);
+    EXPECT_EQ(TexGetVidMem(&total, &free), TEX_S_OK);
+    EXPECT_EQ(free, 100ull << 20);
+    TexSetVidMemSetting(TEX_VRAM_DEFAULT_MIB);
+
+    const std::vector<uint8_t> block = MakePicture(8, 8, 8, [](int, int) { return 1u; });
+    (new CPackTexture)->Create(block.data(), uint32_t(block.size()));
+    (new CPackTexture)->Create(block.data(), uint32_t(block.size()));
+    EXPECT_GE(TexGetCount(), 2);
+    DspRelease(hWnd);
+    EXPECT_EQ(TexGetCount(), 0);
+    EXPECT_EQ(TexGetVidMem(&total, &free), TEX_E_FAIL);
+}
