@@ -11,8 +11,9 @@ CLog g_Log;
 
 namespace {
 
-// Nothing reads it; it exists so that the error trail costs what it always did.
-char g_szDebugTrace[4096];
+// Nothing reads it; it exists so that the error trail costs what it always
+// did. One per thread, since every thread writes it without a lock.
+thread_local char g_szDebugTrace[4096];
 
 const char kCodeName[] = "Lumbrook";
 
@@ -28,6 +29,7 @@ void DebugPrintf(const char* format, ...)
 
 void DebugPrintfBuf(char* buffer, size_t size, const char* format, ...)
 {
+    if (!buffer || size == 0) return;
     va_list args;
     va_start(args, format);
     vsnprintf(buffer, size, format, args);
@@ -44,7 +46,9 @@ int CLog::Open(const char* name)
     CMclAutoLock lock(m_Section);
     if (m_szPath[0]) return 1;
     char path[sizeof m_szPath];
-    snprintf(path, sizeof path, "%s%s", name ? name : kCodeName, name ? "" : ".log");
+    const int n = snprintf(path, sizeof path, "%s%s", name ? name : kCodeName, name ? "" : ".log");
+    // A cut-off name would empty some other file.
+    if (n < 0 || size_t(n) >= sizeof path) return 0;
     FILE* f = PlatFopen(path, "wb");
     if (!f) return 0;
     fclose(f);
