@@ -6,7 +6,6 @@
 
 DSPOPTION g_DspOption;
 DSPDRIVER* g_pDspDriver = nullptr;
-uint32_t g_dwOptFlags = 6;
 
 namespace {
 

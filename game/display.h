@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "plat_display.h"
+#include "setting.h"
 
 struct DSPOPTION {
     int32_t bUseD3D;         // every configuration the program makes sets 1
@@ -39,12 +40,6 @@ struct DSPDRIVER {
     DSPDEVICE* pDevice;
     DSPDEVICE device;
 };
-
-// The option bits of settings key "001".
-constexpr uint32_t OPTFLAG_TEX32 = 0x1;  // 32-bit textures
-constexpr uint32_t OPTFLAG_MUSIC = 0x2;
-constexpr uint32_t OPTFLAG_SOUND = 0x4;
-extern uint32_t g_dwOptFlags;
 
 extern DSPOPTION g_DspOption;
 // Null while no display exists.

@@ -9,14 +9,14 @@
 
 CSetting g_Setting;
 
-int g_dwOptFlags = 6;
+uint32_t g_dwOptFlags = 6;
 int g_bTutorialClear = 0;
 int g_nSetting003 = 1;
 
 namespace {
 
 const char kCodeName[] = "Lumbrook";
-int g_dwOptFlagsRunOff = 0;
+uint32_t g_dwOptFlagsRunOff = 0;
 
 }  // namespace
 
@@ -51,8 +51,8 @@ int CSetting::SetInt(const char* section, const char* key, int32_t value)
     return 1;
 }
 
-void OptFlagsDisableForRun(int bits) { g_dwOptFlagsRunOff |= bits; }
+void OptFlagsDisableForRun(uint32_t bits) { g_dwOptFlagsRunOff |= bits; }
 
-int OptFlagsActive() { return g_dwOptFlags & ~g_dwOptFlagsRunOff; }
+uint32_t OptFlagsActive() { return g_dwOptFlags & ~g_dwOptFlagsRunOff; }
 
 void OptFlagsResetRun() { g_dwOptFlagsRunOff = 0; }

@@ -22,10 +22,10 @@ private:
 extern CSetting g_Setting;
 
 // "001": option bits, default 6.
-constexpr int kOptTexture32 = 1;  // 32-bit textures
-constexpr int kOptMusic = 2;      // music available
-constexpr int kOptSound = 4;      // sound effects available
-extern int g_dwOptFlags;
+constexpr uint32_t OPTFLAG_TEX32 = 0x1;  // 32-bit textures
+constexpr uint32_t OPTFLAG_MUSIC = 0x2;  // music available
+constexpr uint32_t OPTFLAG_SOUND = 0x4;  // sound effects available
+extern uint32_t g_dwOptFlags;
 // "002": 1 once the tutorial has been finished, default 0.
 extern int g_bTutorialClear;
 // "003": kept as read, default 1.
@@ -34,7 +34,7 @@ extern int g_nSetting003;
 // g_dwOptFlags holds the saved choices and is what shutdown writes back. A
 // facility that fails only for this run (no sound device) is switched off
 // here instead, so the next start tries it again; readers ask OptFlagsActive.
-void OptFlagsDisableForRun(int bits);
-int OptFlagsActive();
+void OptFlagsDisableForRun(uint32_t bits);
+uint32_t OptFlagsActive();
 // Forgets what was switched off for this run (start-up, and tests).
 void OptFlagsResetRun();

@@ -147,13 +147,13 @@ TEST_F(SettingTest, NamedFileAndUninitialisedStore)
 
 TEST_F(SettingTest, AFailureOfThisRunIsNotWrittenBack)
 {
-    g_dwOptFlags = kOptTexture32 | kOptMusic | kOptSound;
-    OptFlagsDisableForRun(kOptMusic | kOptSound);
-    EXPECT_EQ(OptFlagsActive(), kOptTexture32);
-    EXPECT_EQ(g_dwOptFlags, 7) << "the saved choice stays";
-    g_dwOptFlags &= ~kOptTexture32;
-    EXPECT_EQ(OptFlagsActive(), 0);
+    g_dwOptFlags = OPTFLAG_TEX32 | OPTFLAG_MUSIC | OPTFLAG_SOUND;
+    OptFlagsDisableForRun(OPTFLAG_MUSIC | OPTFLAG_SOUND);
+    EXPECT_EQ(OptFlagsActive(), OPTFLAG_TEX32);
+    EXPECT_EQ(g_dwOptFlags, 7u) << "the saved choice stays";
+    g_dwOptFlags &= ~OPTFLAG_TEX32;
+    EXPECT_EQ(OptFlagsActive(), 0u);
     OptFlagsResetRun();
-    EXPECT_EQ(OptFlagsActive(), kOptMusic | kOptSound);
+    EXPECT_EQ(OptFlagsActive(), OPTFLAG_MUSIC | OPTFLAG_SOUND);
     g_dwOptFlags = 6;
 }
