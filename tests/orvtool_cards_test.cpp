@@ -12,6 +12,7 @@
 #include "card_fixture.h"
 #include "memory.h"
 #include "pack.h"
+#include "packImage.h"
 #include "plat_file.h"
 
 namespace fs = std::filesystem;
@@ -46,9 +47,9 @@ protected:
     {
         ASSERT_NE(g_Memory.Create(4 * 1024 * 1024), 0u);
         fs::create_directories(src + "/pics");
-        WriteBytes(src + "/pics/1_0.img", {1, 2, 3});
-        WriteBytes(src + "/pics/1_1.img", {4, 5});
-        WriteBytes(src + "/pics/2_0.img", {6});
+        WriteBytes(src + "/pics/s0001.img", {1, 2, 3});
+        WriteBytes(src + "/pics/l0001.img", {4, 5});
+        WriteBytes(src + "/pics/s0002.img", {6});
     }
     void TearDown() override
     {
@@ -102,6 +103,41 @@ TEST_F(OrvtoolCardsTest, CardBuildWritesFilesTheGameReads)
     EXPECT_NE(list.out.find("cards: 4 (set 0: 2, set 1: 2)"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("2\t7\t1\tbreak\t4\t0\t0\t0\t250\t0\t" + Utf8(u8"剣, 二")), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("0\t3\t1\tchara"), std::string::npos) << list.out;
+}
+
+TEST_F(OrvtoolCardsTest, CardBuildEncodesPngPictures)
+{
+    PackPicture picture;
+    picture.width = 3;
+    picture.height = 2;
+    for (int i = 0; i < 3; i++) {
+        picture.palette[i * 4 + 0] = uint8_t(10 * i);  // blue
+        picture.palette[i * 4 + 2] = uint8_t(200 - i);  // red
+    }
+    picture.index = {0, 1, 2, 2, 1, 0};
+    std::vector<uint8_t> block;
+    ASSERT_EQ(PackImageEncode(picture, 128, block), 1);
+    WriteBytes(src + "/picture.img", block);
+    ASSERT_EQ(RunTool("image-decode " + src + "/picture.img " + src + "/pics/s0001.png").status, 0);
+    fs::remove(src + "/pics/s0001.img");
+    WriteText(src + "/set0.csv", "cardNo,category\n1,1\n");
+    ASSERT_EQ(RunTool("card-build " + folder.Path() + " 000 " + src + "/set0.csv " + src + "/pics").status, 0);
+
+    PlatSetProgramFolder(folder.Path().c_str());
+    ASSERT_EQ(PackSetup(), 1);
+    ASSERT_EQ(CardTableSetup(), 1);
+    std::vector<uint8_t> entry(CardReadSize(0, 1, 0));
+    ASSERT_EQ(CardReadPtr(0, 1, entry.data(), nullptr, 0), 1);
+    PackPicture back;
+    CDictDecoder decoder;
+    ASSERT_EQ(PackImageDecode(entry.data(), entry.size(), back, decoder), 1);
+    ASSERT_EQ(back.width, 3u);
+    ASSERT_EQ(back.height, 2u);
+    EXPECT_TRUE(back.alpha.empty());
+    for (size_t i = 0; i < 6; i++) {
+        for (int c = 0; c < 3; c++)
+            EXPECT_EQ(back.palette[back.index[i] * 4 + c], picture.palette[picture.index[i] * 4 + c]) << i;
+    }
 }
 
 TEST_F(OrvtoolCardsTest, CardBuildRefusesBadTables)

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,6 +13,7 @@
 #include "csvTool.h"
 #include "plat_file.h"
 #include "plat_text.h"
+#include "toolCommon.h"
 #include "verbs.h"
 
 namespace fs = std::filesystem;
@@ -47,14 +46,6 @@ const CardColumn kColumns[] = {
     {"iconMask1", 0xFFFFFFFF, [](CARDDATA& c, uint32_t v) { c.iconMask1 = v; }},
 };
 
-bool ReadFile(const char* path, std::string& out)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return !f.bad();
-}
-
 bool ParseNumber(const char* text, uint32_t max, uint32_t& out)
 {
     if (!*text) {
@@ -73,11 +64,12 @@ bool ParseNumber(const char* text, uint32_t max, uint32_t& out)
 // The records of the table, with their names in Shift-JIS; false after an error message.
 bool ReadCardTable(const char* path, int set, std::vector<CARDDATA>& cards, std::vector<std::string>& names)
 {
-    std::string utf8;
-    if (!ReadFile(path, utf8)) {
+    std::vector<uint8_t> bytes;
+    if (!ToolReadFile(path, bytes)) {
         fprintf(stderr, "orvtool: cannot read %s\n", path);
         return false;
     }
+    std::string utf8(bytes.begin(), bytes.end());
     if (utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) utf8.erase(0, 3);
     const std::string sjis = PlatUtf8ToSjis(utf8);
     CCsvTool csv;
@@ -165,19 +157,32 @@ bool CheckCards(const std::vector<CARDDATA>& cards, int set)
     return true;
 }
 
-// The picture of (index, kind): PICTURES/<index>_<kind>.img, a picture already
-// in the pack image layout, stored as it is. Empty when there is none.
+// The picture of (index, kind) in PICTURES: sNNNN (kind 0) or lNNNN (kind 1)
+// with the index in four digits, as a PNG encoded to the pack image layout,
+// or as ".img" already in that layout. Empty when there is none.
 bool ReadPicture(const std::string& dir, uint32_t pictIx, int kind, std::vector<uint8_t>& out)
 {
     out.clear();
-    const std::string path = dir + "/" + std::to_string(pictIx) + "_" + std::to_string(kind) + ".img";
-    std::string bytes;
-    if (!fs::exists(path)) return true;
-    if (!ReadFile(path.c_str(), bytes)) {
-        fprintf(stderr, "orvtool: cannot read %s\n", path.c_str());
+    char name[16];
+    snprintf(name, sizeof name, "%c%04u", kind ? 'l' : 's', pictIx);
+    const std::string png = dir + "/" + name + ".png";
+    const std::string img = dir + "/" + name + ".img";
+    if (fs::exists(png)) {
+        std::vector<uint8_t> bytes;
+        if (!ToolReadFile(png, bytes)) {
+            ToolFail("cannot read %s", png.c_str());
+            return false;
+        }
+        if (!ToolEncodePng(bytes, out)) {
+            ToolFail("not a usable PNG: %s", png.c_str());
+            return false;
+        }
+        return true;
+    }
+    if (fs::exists(img) && !ToolReadFile(img, out)) {
+        ToolFail("cannot read %s", img.c_str());
         return false;
     }
-    out.assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -262,8 +267,10 @@ const OrvVerb g_CardBuildVerb = {
     "    flags      bit 0 aggressive\n"
     "    iconMask0 iconMask1   the two class-icon masks\n"
     "    name       the card's name (quote it when it holds a comma)\n"
-    "  PICTURES is a folder with, for each picture index P used, P_0.img and\n"
-    "  P_1.img: pictures 0 and 1 in the pack image layout (see image-encode),\n"
-    "  stored as they are. A missing picture leaves an empty entry (warned).",
+    "  PICTURES is a folder with, for each picture index P used, picture 0 (the\n"
+    "  small one) as sPPPP and picture 1 (the large one) as lPPPP, P in four\n"
+    "  digits: a .png is encoded to the pack image layout, a .img is already in\n"
+    "  it (see image-encode) and stored as it is. A missing picture leaves an\n"
+    "  empty entry, with a warning.",
     CardBuildRun,
 };

@@ -4,8 +4,8 @@
 #include "Gloabel.h"
 #include "memory.h"
 #include "pack.h"
-#include "plat_file.h"
 #include "plat_text.h"
+#include "toolCommon.h"
 #include "verbs.h"
 
 namespace {
@@ -16,8 +16,7 @@ int CardListRun(int argc, char** argv)
         fprintf(stderr, "usage: orvtool card-list %s\n", g_CardListVerb.usage);
         return 2;
     }
-    PlatSetProgramFolder(argv[0]);
-    if (!g_Memory.Create(PACK_CARD_SCRATCH_SIZE * 2) || !PackSetup()) {
+    if (!ToolOpenProgramFolder(argv[0]) || !PackSetup()) {
         fprintf(stderr, "orvtool: cannot read the packs of %s\n", argv[0]);
         return 1;
     }
