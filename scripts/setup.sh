@@ -23,3 +23,21 @@ orv_build() {
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir"
 }
+
+# Runs every libFuzzer target of a fuzz build for the given seconds each. The
+# corpus grows in the build folder from run to run; a failing target shows
+# the end of its log and stops the run.
+orv_run_fuzzers() {
+    local dir=$1 seconds=$2 target name log
+    for target in "$dir"/fuzz/*_fuzz; do
+        name=$(basename "$target")
+        mkdir -p "$dir/corpus/$name" "$dir/crashes"
+        log="$dir/$name.log"
+        echo "Fuzzing $name for ${seconds}s"
+        if ! "$target" -max_total_time="$seconds" -artifact_prefix="$dir/crashes/$name-" \
+                "$dir/corpus/$name" >"$log" 2>&1; then
+            tail -n 40 "$log"
+            return 1
+        fi
+    done
+}
