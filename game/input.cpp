@@ -2,8 +2,12 @@
 
 #include <cstring>
 
+#include "drawList.h"
+#include "pack.h"
 #include "plat_input.h"
 #include "taskList.h"
+#include "texMng.h"
+#include "texture.h"
 
 namespace {
 
@@ -13,6 +17,16 @@ constexpr int32_t kClientHeight = 600;
 constexpr int32_t kStillBox = 2;
 
 INPUTSTATE g_InputState;
+
+const char* const kCursorNames[INPUTDEV_CURSOR_COUNT] = {
+    "Mu_cursor01.bmp",
+    "Mu_cursor02.bmp",
+    "Mu_cursor03.bmp",
+    "Mu_cursor04.bmp",
+};
+CPackTexture* g_pCursorTex[INPUTDEV_CURSOR_COUNT];
+SPRITEDRAW g_CursorSprite;
+bool g_bCursorLookedUp = false;
 
 struct KeyBits {
     PlatKey key;
@@ -85,7 +99,9 @@ const INPUTSTATE* InputDevGetState() { return &g_InputState; }
 
 void InputDevSetCursor(int index)
 {
-    if (index >= 0 && index < INPUTDEV_CURSOR_COUNT) g_InputState.nCursor = index;
+    if (index < 0 || index >= INPUTDEV_CURSOR_COUNT) return;
+    g_InputState.nCursor = index;
+    g_CursorSprite.pTexture = g_pCursorTex[index];
 }
 
 void InputDevSetWheel(int request) { g_InputState.nWheelReq = request; }
@@ -95,12 +111,25 @@ void InputDevSetDblClick() { g_InputState.bDblClickReq = 1; }
 int InputDevInit(TASKDESC*)
 {
     g_InputState = INPUTSTATE{};
+    for (CPackTexture*& tex : g_pCursorTex) tex = nullptr;
+    g_bCursorLookedUp = false;
+    g_CursorSprite = SPRITEDRAW{};
+    g_CursorSprite.priority = INPUTDEV_CURSOR_PRIORITY;
+    g_CursorSprite.alpha = 1.0f;
+    g_CursorSprite.scale = 1.0f;
     PlatShowSystemCursor(false);
     return 0;
 }
 
 int InputDevRelease(TASKDESC*)
 {
+    if (g_pTexMng) {
+        for (CPackTexture*& tex : g_pCursorTex) {
+            if (tex) g_pTexMng->ReleaseTexture(tex);
+            tex = nullptr;
+        }
+    }
+    g_CursorSprite.pTexture = nullptr;
     PlatShowSystemCursor(true);
     return 0;
 }
@@ -117,6 +146,14 @@ int InputDevExec(TASKDESC*)
     PlatInputSnapshot in;
     PlatInputRead(in);
     const int32_t x = in.x, y = in.y;
+    g_CursorSprite.x = x;
+    g_CursorSprite.y = y;
+    // Picture 1 is centred on the pointer across.
+    if (s.nCursor == 1 && g_CursorSprite.pTexture) {
+        uint32_t width = 0, height = 0;
+        g_CursorSprite.pTexture->GetSize(&width, &height);
+        g_CursorSprite.x -= static_cast<int32_t>(width / 2);
+    }
 
     if (x >= 0 && x < kClientWidth && y >= 0 && y < kClientHeight) {
         const bool primary = in.buttonsSwapped ? in.physicalRight : in.physicalLeft;
@@ -153,4 +190,23 @@ int InputDevExec(TASKDESC*)
     return 0;
 }
 
-int InputDevDraw(TASKDESC*) { return 0; }
+int InputDevDraw(TASKDESC*)
+{
+    if (g_CursorSprite.pTexture) {
+        DrawListPushSprite(&g_CursorSprite);
+        return 0;
+    }
+    if (!g_pTexMng || g_bCursorLookedUp) return 0;
+    g_bCursorLookedUp = true;
+    bool found = false;
+    for (int i = 0; i < INPUTDEV_CURSOR_COUNT; ++i) {
+        int pack = 0;
+        const int image = ResIxFind(kCursorNames[i], &pack);
+        if (image >= 0) g_pCursorTex[i] = g_pTexMng->GetTexture(image, pack);
+        found = found || g_pCursorTex[i];
+    }
+    InputDevSetCursor(0);
+    // Data without the pointer pictures still leaves the player a pointer.
+    if (!found) PlatShowSystemCursor(true);
+    return 0;
+}
