@@ -210,6 +210,11 @@ void TranslateEvent(const SDL_Event& e)
         PlatQueueMessage(message, reinterpret_cast<WPARAM>(e.user.data1), reinterpret_cast<LPARAM>(e.user.data2));
         return;
     }
+    if (e.type == SDL_TEXTEDITING_EXT) {
+        if (g_window) PlatImeOnTextEditing(e.editExt.text, e.editExt.start, e.editExt.length);
+        SDL_free(e.editExt.text);
+        return;
+    }
     if (!g_window) return;
     switch (e.type) {
     case SDL_QUIT: PlatQueueMessage(WM_CLOSE, 0, 0); break;
@@ -217,10 +222,6 @@ void TranslateEvent(const SDL_Event& e)
     case SDL_KEYDOWN:
     case SDL_KEYUP: TranslateKey(e.key); break;
     case SDL_TEXTEDITING: PlatImeOnTextEditing(e.edit.text, e.edit.start, e.edit.length); break;
-    case SDL_TEXTEDITING_EXT:
-        PlatImeOnTextEditing(e.editExt.text, e.editExt.start, e.editExt.length);
-        SDL_free(e.editExt.text);
-        break;
     case SDL_TEXTINPUT: PlatImeOnTextInput(e.text.text); break;
     case SDL_MOUSEWHEEL: {
         int notches = e.wheel.y;

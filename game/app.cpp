@@ -1,0 +1,323 @@
+#include "app.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "Gloabel.h"
+#include "input.h"
+#include "log.h"
+#include "memory.h"
+#include "pack.h"
+#include "plat_file.h"
+#include "plat_instance.h"
+#include "plat_msgbox.h"
+#include "random.h"
+#include "setting.h"
+#include "startup.h"
+#include "syncThread.h"
+#include "taskList.h"
+
+HWND g_hWnd = nullptr;
+char g_szBasePath[APP_MAX_PATH];
+int g_bAppPause = 1;
+
+namespace {
+
+const char* const kEndMessages[] = {
+    "正常に終了しました。",
+    "DirectX のバージョンが7.0以降ではありません。",
+    "DirectX の初期化に失敗しました。",
+    "起動に失敗しました。",
+    "ファイルが足りませんでした。",
+    "不正な処理が発生しました。",
+};
+
+const char kSettingSection[] = "ORV";
+
+APPSTEPHOOK g_pStepHook = nullptr;
+bool g_bExitStarted = false;
+int g_nExitMessage = APPMSG_NORMAL_END;
+
+int InitMemory() { return g_Memory.Create(APP_MEMORY_SIZE) != 0; }
+
+int InitLog()
+{
+    g_Log.Open(nullptr);
+    return 1;
+}
+
+int InitSettings()
+{
+    g_Setting.Init(nullptr);
+    OptFlagsResetRun();
+    g_dwOptFlags = uint32_t(g_Setting.GetInt(kSettingSection, "001", 6));
+    g_bTutorialClear = g_Setting.GetInt(kSettingSection, "002", 0);
+    g_nSetting003 = g_Setting.GetInt(kSettingSection, "003", 1);
+    return 1;
+}
+
+int InitPacks()
+{
+    if (!PackSetup()) return 0;
+    ResIxSetup();
+    return 1;
+}
+
+int InitCardTable() { return CardTableSetup(); }
+
+int InitRandom()
+{
+    RandSeed();
+    return 1;
+}
+
+int InitSyncThreads() { return SyncThInit(); }
+
+int ExitSyncThreads() { return SyncThEnd(); }
+
+int ExitTasks()
+{
+    TaskDeleteAll();
+    return 1;
+}
+
+int ExitCardTableAndPacks()
+{
+    CardTableRelease();
+    PackRelease();
+    return 1;
+}
+
+int ExitSettings()
+{
+    g_Setting.SetInt(kSettingSection, "001", int32_t(g_dwOptFlags));
+    g_Setting.SetInt(kSettingSection, "002", g_bTutorialClear);
+    g_Setting.SetInt(kSettingSection, "003", g_nSetting003);
+    return 1;
+}
+
+int ExitMessage()
+{
+    AppShowMessage(g_nExitMessage);
+    return 1;
+}
+
+int ExitWindow()
+{
+    PlatDestroyWindow(g_hWnd);
+    g_hWnd = nullptr;
+    return 1;
+}
+
+int ExitLog()
+{
+    g_Log.Reset();
+    return 1;
+}
+
+int ExitMemory()
+{
+    g_Memory.Release();
+    return 1;
+}
+
+// Start-up and shutdown, each phase in the order it runs. Steps without a
+// proc belong to subsystems that are not built yet.
+const APPSTEP kAppSteps[] = {
+    {APP_PHASE_SYSTEM, "tagged memory", InitMemory, APPMSG_START_FAILED},
+    {APP_PHASE_SYSTEM, "log", InitLog, APP_STEP_GOES_ON},
+    {APP_PHASE_SYSTEM, "settings", InitSettings, APP_STEP_GOES_ON},
+    {APP_PHASE_SYSTEM, "image packs", InitPacks, APPMSG_FILES_MISSING},
+    {APP_PHASE_SYSTEM, "card table", InitCardTable, APP_STEP_GOES_ON},
+    {APP_PHASE_SYSTEM, "user data", nullptr, APP_STEP_GOES_ON},
+
+    {APP_PHASE_GAME, "display device", nullptr, APPMSG_DIRECTX_INIT},
+    {APP_PHASE_GAME, "texture depth", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "random cursors", InitRandom, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "program-wide resources", StartupCreateResource, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "texture manager", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "desktop", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "text bitmap", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "common forms", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "object ids", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "common forms hidden", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "start-up sounds", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "sync threads", InitSyncThreads, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "CPU weights", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "card acquisition", nullptr, APP_STEP_GOES_ON},
+
+    {APP_PHASE_EXIT, "start-up sounds", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "sync threads", ExitSyncThreads, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "text textures", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "tasks", ExitTasks, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "program-wide resources", StartupReleaseResource, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "desktop", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "texture manager", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "display device", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "card table and packs", ExitCardTableAndPacks, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "settings", ExitSettings, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "end message", ExitMessage, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "window", ExitWindow, APP_STEP_GOES_ON},
+    // Process-wide objects are given back too, so another start in the same
+    // process (the tests) begins clean.
+    {APP_PHASE_EXIT, "log", ExitLog, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "tagged memory", ExitMemory, APP_STEP_GOES_ON},
+};
+
+bool IsOptionPath(const char* arg)
+{
+    static const char kOption[] = "/path";
+    for (size_t i = 0; i < sizeof kOption; ++i) {
+        char c = arg[i];
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        if (c != kOption[i]) return false;
+    }
+    return true;
+}
+
+// Exactly one trailing '/'; false when it does not fit the buffer.
+bool StoreBasePath(const std::string& folder)
+{
+    std::string dir = folder;
+    while (!dir.empty() && dir.back() == '/') dir.pop_back();
+    dir += '/';
+    if (dir.size() >= sizeof g_szBasePath) return false;
+    memcpy(g_szBasePath, dir.c_str(), dir.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+int AppRunSteps(const APPSTEP* steps, size_t count, AppPhase phase)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const APPSTEP& step = steps[i];
+        if (step.phase != phase) continue;
+        if (g_pStepHook) g_pStepHook(step);
+        if (!step.proc || step.proc()) continue;
+        if (step.failMessage == APP_STEP_GOES_ON) {
+            DebugPrintf("%s:%s\n", "AppRunSteps", step.name);
+            continue;
+        }
+        const bool startUp = phase != APP_PHASE_EXIT && phase != APP_PHASE_RESOURCE_RELEASE;
+        if (!startUp) continue;
+        AppShowMessage(step.failMessage);
+        return 0;
+    }
+    return 1;
+}
+
+void AppSetStepHook(APPSTEPHOOK hook) { g_pStepHook = hook; }
+
+void AppSetBasePath(int argc, const char* const* argv)
+{
+    StoreBasePath(PlatExecutableFolder());
+    for (int i = 1; i < argc; ++i) {
+        if (!IsOptionPath(argv[i]) || i + 1 >= argc) continue;
+        const char* folder = argv[++i];
+        // An empty folder would make the file system's root the program
+        // folder; a folder that does not fit would be cut to another one.
+        if (!*folder || !StoreBasePath(folder)) DebugOutput("AppSetBasePath: /path folder ignored\n");
+    }
+    PlatSetProgramFolder(g_szBasePath);
+}
+
+int AppInitSystem()
+{
+    g_bExitStarted = false;
+    g_nExitMessage = APPMSG_NORMAL_END;
+    g_bAppPause = 1;
+    return AppRunSteps(kAppSteps, std::size(kAppSteps), APP_PHASE_SYSTEM);
+}
+
+int AppCreateWindow()
+{
+    if (!PlatWindowSystemInit(APP_CODE_NAME)) return 0;
+    g_hWnd = PlatCreateWindow({APP_CAPTION, APP_CLIENT_WIDTH, APP_CLIENT_HEIGHT, WndProc});
+    return g_hWnd != nullptr;
+}
+
+int AppInitGame() { return AppRunSteps(kAppSteps, std::size(kAppSteps), APP_PHASE_GAME); }
+
+void AppExit(int nMessage)
+{
+    if (g_bExitStarted) return;
+    g_bExitStarted = true;
+    g_nExitMessage = nMessage;
+    AppRunSteps(kAppSteps, std::size(kAppSteps), APP_PHASE_EXIT);
+}
+
+void AppShowMessage(int nMessage)
+{
+    if (nMessage <= APPMSG_NORMAL_END || nMessage >= int(std::size(kEndMessages))) return;
+    PlatMessageBox(kEndMessages[nMessage], APP_CAPTION, MB_ICONERROR | MB_TOPMOST);
+}
+
+LRESULT AppOnMouseWheel(int, int delta, int, int)
+{
+    InputDevSetWheel(delta > 0 ? INPUT_WHEELREQ_UP : delta < 0 ? INPUT_WHEELREQ_DOWN : INPUT_WHEELREQ_NONE);
+    return 0;
+}
+
+LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DESTROY: PlatPostQuitMessage(0); return 0;
+    case WM_SIZE: g_bAppPause = wParam == SIZE_MINIMIZED || wParam == SIZE_MAXHIDE; break;
+    case WM_CLOSE: AppExit(APPMSG_NORMAL_END); return 0;
+    case WM_ACTIVATEAPP: g_bAppPause = wParam ? 0 : 1; break;
+    // The system shows no composition window of its own: the desktop draws it.
+    case WM_CHAR:
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_SETCONTEXT:
+    case WM_IME_REQUEST:
+    case WM_IME_COMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+    case WM_IME_NOTIFY: return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == APP_CMD_QUIT) AppExit(int(lParam));
+        break;
+    case WM_LBUTTONDBLCLK: InputDevSetDblClick(); return 0;
+    case WM_MOUSEWHEEL:
+        return AppOnMouseWheel(GET_KEYSTATE_WPARAM(wParam), GET_WHEEL_DELTA_WPARAM(wParam), GET_X_LPARAM(lParam),
+                               GET_Y_LPARAM(lParam));
+    default: break;
+    }
+    return PlatDefWindowProc(hWnd, message, wParam, lParam);
+}
+
+int AppRunLoop()
+{
+    static const PlatAccel kAccelerators[] = {{FVIRTKEY | FALT, 'S', APP_CMD_FULLSCREEN}};
+    PlatMsg msg {};
+    for (;;) {
+        // One message per pass, so a frame runs only when the queue is empty.
+        if (g_bAppPause) {
+            if (!PlatGetMessage(msg)) break;
+        } else if (!PlatPeekMessage(msg)) {
+            AppIdle();
+            continue;
+        }
+        if (msg.message == WM_QUIT) break;
+        if (!PlatTranslateAccelerator(msg, kAccelerators, int(std::size(kAccelerators)))) PlatDispatchMessage(msg);
+    }
+    return int(msg.wParam);
+}
+
+int AppMain(int argc, char** argv)
+{
+    if (!PlatInstanceAcquire(APP_CODE_NAME)) return 0;
+    AppSetBasePath(argc, argv);
+    int code = 0;
+    if (AppInitSystem() && AppCreateWindow()) {
+        if (AppInitGame())
+            code = AppRunLoop();
+        else
+            AppExit(APPMSG_NORMAL_END);
+    }
+    PlatWindowSystemQuit();
+    PlatInstanceRelease();
+    return code;
+}
