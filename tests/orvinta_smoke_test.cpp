@@ -18,6 +18,8 @@ const char kScript[] = R"sh(set -u
 B="$1"; D="$2"; R="$3"
 export XDG_RUNTIME_DIR="$D/rt"
 unset SDL_VIDEODRIVER
+# Under the sanitizers, leaks of the system libraries are not the game's.
+export LSAN_OPTIONS="suppressions=$4${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 out() { echo "$1=$2" >> "$R"; }
 "$B" /path "$D/prog" & P=$!
 W=
@@ -99,9 +101,13 @@ TEST(OrvintaSmokeTest, WindowSecondStartAndTermination)
     fs::permissions(dir / "rt", fs::perms::owner_all);
     std::ofstream(dir / "smoke.sh") << kScript;
     const fs::path results = dir / "results";
+    const char* sourceDir = getenv("ORV_SOURCE_DIR");
+    ASSERT_NE(sourceDir, nullptr);
+    const fs::path supp = fs::path(sourceDir) / "tests" / "support" / "lsan.supp";
 
     const std::string cmd = "xvfb-run -a -s '-screen 0 1024x768x24' bash '" + (dir / "smoke.sh").string() + "' '" +
-                            binary.string() + "' '" + dir.string() + "' '" + results.string() + "' >/dev/null 2>&1";
+                            binary.string() + "' '" + dir.string() + "' '" + results.string() + "' '" + supp.string() +
+                            "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     auto r = ReadResults(results);
 
