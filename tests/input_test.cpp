@@ -4,6 +4,7 @@
 
 #include "input.h"
 #include "plat_input.h"
+#include "taskList.h"
 
 namespace {
 
@@ -179,4 +180,24 @@ TEST_F(InputTest, CursorPictureStaysInItsRange)
     InputDevSetCursor(4);
     InputDevSetCursor(-1);
     EXPECT_EQ(InputDevGetState()->nCursor, 2);
+}
+
+TEST_F(InputTest, TaskRunsFirstAndIgnoresMessages)
+{
+    ASSERT_NE(InputDevCreateTask(), nullptr);
+    const TASKNODE* node = TaskScan(INPUTDEV_TASK_ID);
+    ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(node->desc.name, "InputDev");
+    EXPECT_EQ(node->desc.priority, INPUTDEV_TASK_PRIORITY);
+    int32_t answer = -1;
+    EXPECT_EQ(TaskSendMsg(INPUTDEV_TASK_ID, 4, nullptr, 1, &answer), 1);
+    EXPECT_EQ(answer, 0);
+    // Its first exec runs in the pass after the one that made it.
+    Keys({PLATKEY_ESC});
+    TaskExecAll(0);
+    EXPECT_EQ(InputDevGetState()->wHold, 0);
+    TaskExecAll(0);
+    EXPECT_EQ(InputDevGetState()->wHold, INPUT_ESC);
+    TaskDeleteAll();
+    EXPECT_EQ(TaskScan(INPUTDEV_TASK_ID), nullptr);
 }
