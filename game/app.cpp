@@ -9,12 +9,14 @@
 #include "input.h"
 #include "log.h"
 #include "memory.h"
+#include "music.h"
 #include "pack.h"
 #include "plat_file.h"
 #include "plat_instance.h"
 #include "plat_msgbox.h"
 #include "random.h"
 #include "setting.h"
+#include "sound.h"
 #include "startup.h"
 #include "syncThread.h"
 #include "taskList.h"
@@ -70,6 +72,21 @@ int InitCardTable() { return CardTableSetup(); }
 int InitRandom()
 {
     RandSeed();
+    return 1;
+}
+
+// Effects every screen may play from the first frame.
+const int kStartupSounds[] = {6, 7, 0};
+
+int InitStartupSounds()
+{
+    SoundLoadSEList(kStartupSounds);
+    return 1;
+}
+
+int ExitStartupSounds()
+{
+    SoundReleaseSEList(kStartupSounds);
     return 1;
 }
 
@@ -143,12 +160,12 @@ const APPSTEP kAppSteps[] = {
     {APP_PHASE_GAME, "common forms", nullptr, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "object ids", nullptr, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "common forms hidden", nullptr, APP_STEP_GOES_ON},
-    {APP_PHASE_GAME, "start-up sounds", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "start-up sounds", InitStartupSounds, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "sync threads", InitSyncThreads, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "CPU weights", nullptr, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "card acquisition", nullptr, APP_STEP_GOES_ON},
 
-    {APP_PHASE_EXIT, "start-up sounds", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "start-up sounds", ExitStartupSounds, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "sync threads", ExitSyncThreads, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "text textures", nullptr, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "tasks", ExitTasks, APP_STEP_GOES_ON},
@@ -298,6 +315,7 @@ int AppRunLoop()
             if (!PlatGetMessage(msg)) break;
         } else if (!PlatPeekMessage(msg)) {
             AppIdle();
+            AudioStartCheck();
             continue;
         }
         if (msg.message == WM_QUIT) break;

@@ -5,6 +5,8 @@
 #include "Gloabel.h"
 #include "app.h"
 #include "input.h"
+#include "music.h"
+#include "sound.h"
 
 namespace {
 
@@ -15,6 +17,23 @@ int CreateCardCache()
 }
 
 int CreateInputTask() { return InputDevCreateTask() != nullptr; }
+
+int CreateMusicPlayer() { return g_AudioPlay.Init(); }
+
+// Without an audio device the game goes on silently.
+int CreateSoundManager() { return g_SoundMng.Init(g_hWnd); }
+
+int ReleaseMusicPlayer()
+{
+    g_AudioPlay.Exit();
+    return 1;
+}
+
+int ReleaseSoundManager()
+{
+    g_SoundMng.Release();
+    return 1;
+}
 
 int ReleaseCardCache()
 {
@@ -29,14 +48,14 @@ const APPSTEP kStartupSteps[] = {
     {APP_PHASE_RESOURCE, "card outline and back images", nullptr, APP_STEP_GOES_ON},
     {APP_PHASE_RESOURCE, "card back texture", nullptr, APP_STEP_GOES_ON},
     {APP_PHASE_RESOURCE, "fonts", nullptr, APP_STEP_GOES_ON},
-    {APP_PHASE_RESOURCE, "music player", nullptr, APP_STEP_GOES_ON},
-    {APP_PHASE_RESOURCE, "sound manager", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_RESOURCE, "music player", CreateMusicPlayer, APP_STEP_GOES_ON},
+    {APP_PHASE_RESOURCE, "sound manager", CreateSoundManager, APP_STEP_GOES_ON},
     {APP_PHASE_RESOURCE, "input task", CreateInputTask, APP_STEP_GOES_ON},
     {APP_PHASE_RESOURCE, "message window task", nullptr, APP_STEP_GOES_ON},
     {APP_PHASE_RESOURCE, "title task", nullptr, APP_STEP_GOES_ON},
 
-    {APP_PHASE_RESOURCE_RELEASE, "music player", nullptr, APP_STEP_GOES_ON},
-    {APP_PHASE_RESOURCE_RELEASE, "sound manager", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_RESOURCE_RELEASE, "music player", ReleaseMusicPlayer, APP_STEP_GOES_ON},
+    {APP_PHASE_RESOURCE_RELEASE, "sound manager", ReleaseSoundManager, APP_STEP_GOES_ON},
     {APP_PHASE_RESOURCE_RELEASE, "card back texture", nullptr, APP_STEP_GOES_ON},
     {APP_PHASE_RESOURCE_RELEASE, "card outline and back images", nullptr, APP_STEP_GOES_ON},
     {APP_PHASE_RESOURCE_RELEASE, "fonts", nullptr, APP_STEP_GOES_ON},

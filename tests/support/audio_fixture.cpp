@@ -29,10 +29,10 @@ double LeftRms(const std::vector<int16_t>& stereo, size_t from, size_t count)
     return count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
 }
 
-std::vector<int> StepsOf(const std::vector<int16_t>& stereo, size_t windowFrames)
+std::vector<int> StepsOf(const std::vector<int16_t>& stereo, size_t windowFrames, double gain)
 {
     std::vector<int> steps;
-    const double stepRms = 2000.0 / std::sqrt(2.0);
+    const double stepRms = gain * 2000.0 / std::sqrt(2.0);
     for (size_t at = 0; at + windowFrames <= stereo.size() / 2; at += windowFrames) {
         const double rms = LeftRms(stereo, at, windowFrames);
         steps.push_back(rms < stepRms / 2 ? -1 : static_cast<int>(std::lround(rms / stepRms)) - 1);

@@ -16,5 +16,6 @@ bool WriteSteppedWma(const std::string& realPath, int segments, size_t segmentFr
 double LeftRms(const std::vector<int16_t>& stereo, size_t from, size_t count);
 
 // Cuts the left channel into windows and answers, per window, which step of
-// the stepped tone it is loudest like (0-based), or -1 for silence.
-std::vector<int> StepsOf(const std::vector<int16_t>& stereo, size_t windowFrames);
+// the stepped tone it is loudest like (0-based), or -1 for silence; gain is
+// the volume the tone was played at.
+std::vector<int> StepsOf(const std::vector<int16_t>& stereo, size_t windowFrames, double gain = 1.0);
