@@ -112,32 +112,22 @@ std::string_view Unquote(std::string_view v)
 
 }  // namespace
 
-size_t PlatIniRead(const char* path, const char* section, const char* key, const char* def, char* out, size_t size)
+std::string PlatIniGetText(std::string_view file, const char* section, const char* key, const char* def)
 {
-    if (!out || size == 0) return 0;
     std::string_view value = Trim(def ? def : "");
-    std::vector<uint8_t> data;
-    if (section && key && PlatReadWholeFile(path, data)) {
-        const std::string_view file(reinterpret_cast<const char*>(data.data()), data.size());
+    if (section && key) {
         const std::vector<Line> lines = SplitLines(file);
         const Place place = Find(lines, section, key);
         std::string_view k, v;
         if (place.keyFound && KeyOf(lines[place.keyLine].text, k, v)) value = Unquote(v);
     }
-    const size_t n = std::min(value.size(), size - 1);
-    memmove(out, value.data(), n);
-    out[n] = '\0';
-    return n;
+    return std::string(value);
 }
 
-bool PlatIniWrite(const char* path, const char* section, const char* key, const char* value)
+std::string PlatIniSetText(std::string_view file, const char* section, const char* key, const char* value)
 {
-    if (!section || !key || !value) return false;
-    std::vector<uint8_t> data;
-    PlatReadWholeFile(path, data);
-    const std::string file(data.begin(), data.end());
     // New lines follow the file's own line ends; a new file gets CR LF.
-    const bool lf = !file.empty() && file.find("\r\n") == std::string::npos && file.find('\n') != std::string::npos;
+    const bool lf = file.find("\r\n") == std::string_view::npos && file.find('\n') != std::string_view::npos;
     const std::string eol = lf ? "\n" : "\r\n";
     const std::string entry = std::string(key) + "=" + value;
     const std::vector<Line> lines = SplitLines(file);
@@ -147,17 +137,41 @@ bool PlatIniWrite(const char* path, const char* section, const char* key, const 
     if (place.keyFound) {
         const size_t start = place.keyLine ? lines[place.keyLine - 1].end : 0;
         const size_t textEnd = start + lines[place.keyLine].text.size();
-        out = file.substr(0, start) + entry + file.substr(textEnd);
+        out = std::string(file.substr(0, start)) + entry + std::string(file.substr(textEnd));
     } else if (place.sectionFound) {
         const Line& last = lines[place.lastInSection];
         const size_t textEnd = (place.lastInSection ? lines[place.lastInSection - 1].end : 0) + last.text.size();
         // The last line of a file may have no line end of its own.
         const bool ended = last.end > textEnd;
-        out = file.substr(0, last.end) + (ended ? "" : eol) + entry + eol + file.substr(last.end);
+        out = std::string(file.substr(0, last.end)) + (ended ? "" : eol) + entry + eol +
+              std::string(file.substr(last.end));
     } else {
         out = file;
         if (!out.empty() && out.back() != '\n') out += eol;
         out += "[" + std::string(section) + "]" + eol + entry + eol;
     }
+    return out;
+}
+
+size_t PlatIniRead(const char* path, const char* section, const char* key, const char* def, char* out, size_t size)
+{
+    if (!out || size == 0) return 0;
+    std::vector<uint8_t> data;
+    const bool read = PlatReadWholeFile(path, data);
+    const std::string_view file(reinterpret_cast<const char*>(data.data()), data.size());
+    const std::string value = read ? PlatIniGetText(file, section, key, def) : PlatIniGetText({}, nullptr, nullptr, def);
+    const size_t n = std::min(value.size(), size - 1);
+    memcpy(out, value.data(), n);
+    out[n] = '\0';
+    return n;
+}
+
+bool PlatIniWrite(const char* path, const char* section, const char* key, const char* value)
+{
+    if (!section || !key || !value) return false;
+    std::vector<uint8_t> data;
+    PlatReadWholeFile(path, data);
+    const std::string_view file(reinterpret_cast<const char*>(data.data()), data.size());
+    const std::string out = PlatIniSetText(file, section, key, value);
     return PlatWriteFileAtomic(path, out.data(), out.size());
 }
