@@ -6,6 +6,8 @@
 #include <string>
 
 #include "Gloabel.h"
+#include "display.h"
+#include "drawText.h"
 #include "input.h"
 #include "log.h"
 #include "memory.h"
@@ -20,6 +22,8 @@
 #include "startup.h"
 #include "syncThread.h"
 #include "taskList.h"
+#include "texMng.h"
+#include "texture.h"
 
 HWND g_hWnd = nullptr;
 char g_szBasePath[APP_MAX_PATH];
@@ -90,13 +94,76 @@ int ExitStartupSounds()
     return 1;
 }
 
+// Full screen as the save file last had it, and on when it cannot say.
+int InitDisplay()
+{
+    DSPOPTION option {};
+    option.bUseD3D = 1;
+    option.bFullScreen = 1;
+    option.dwDeviceFlags = DSP_DEVFLAG_TRYFULL;
+    uint8_t raw[SAVE_OPT_SIZE];
+    if (GlobalLoadPart(GLOBAL_SAVEID_OPT, raw, sizeof raw)) {
+        OPTDATA opt;
+        OptDataFromBytes(raw, opt);
+        option.bFullScreen = opt.bFullScreen;
+    }
+    return DspInit(g_hWnd, &option);
+}
+
+// More than 128 MiB of free texture memory gives 32-bit textures; when the
+// memory cannot be asked the saved choice stays.
+int InitTextureDepth()
+{
+    uint64_t total = 0, free = 0;
+    if (TexGetVidMem(&total, &free) != TEX_S_OK) return 1;
+    const bool tex32 = free > 134217728;
+    if (tex32)
+        g_dwOptFlags |= OPTFLAG_TEX32;
+    else
+        g_dwOptFlags &= ~OPTFLAG_TEX32;
+    char line[64];
+    snprintf(line, sizeof line, "VRAM:%llu use %s texture\n", static_cast<unsigned long long>(free),
+             tex32 ? "32bit" : "16bit");
+    DebugOutput(line);
+    return 1;
+}
+
+int InitTextureManager()
+{
+    g_pTexMng = new CTexMng;
+    return 1;
+}
+
+int InitTextBitmap() { return CreateDibForDrawText(); }
+
 int InitSyncThreads() { return SyncThInit(); }
 
 int ExitSyncThreads() { return SyncThEnd(); }
 
+int ExitTextTextures()
+{
+    ReleaseDibForDrawText();
+    return 1;
+}
+
 int ExitTasks()
 {
     TaskDeleteAll();
+    return 1;
+}
+
+int ExitTextureManager()
+{
+    if (!g_pTexMng) return 1;
+    g_pTexMng->Clear();
+    delete g_pTexMng;
+    g_pTexMng = nullptr;
+    return 1;
+}
+
+int ExitDisplay()
+{
+    DspRelease(g_hWnd);
     return 1;
 }
 
@@ -150,13 +217,13 @@ const APPSTEP kAppSteps[] = {
     {APP_PHASE_SYSTEM, "card table", InitCardTable, APP_STEP_GOES_ON},
     {APP_PHASE_SYSTEM, "user data", nullptr, APP_STEP_GOES_ON},
 
-    {APP_PHASE_GAME, "display device", nullptr, APPMSG_DIRECTX_INIT},
-    {APP_PHASE_GAME, "texture depth", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "display device", InitDisplay, APPMSG_DIRECTX_INIT},
+    {APP_PHASE_GAME, "texture depth", InitTextureDepth, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "random cursors", InitRandom, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "program-wide resources", StartupCreateResource, APP_STEP_GOES_ON},
-    {APP_PHASE_GAME, "texture manager", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "texture manager", InitTextureManager, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "desktop", nullptr, APP_STEP_GOES_ON},
-    {APP_PHASE_GAME, "text bitmap", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "text bitmap", InitTextBitmap, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "common forms", nullptr, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "object ids", nullptr, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "common forms hidden", nullptr, APP_STEP_GOES_ON},
@@ -167,12 +234,12 @@ const APPSTEP kAppSteps[] = {
 
     {APP_PHASE_EXIT, "start-up sounds", ExitStartupSounds, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "sync threads", ExitSyncThreads, APP_STEP_GOES_ON},
-    {APP_PHASE_EXIT, "text textures", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "text textures", ExitTextTextures, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "tasks", ExitTasks, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "program-wide resources", StartupReleaseResource, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "desktop", nullptr, APP_STEP_GOES_ON},
-    {APP_PHASE_EXIT, "texture manager", nullptr, APP_STEP_GOES_ON},
-    {APP_PHASE_EXIT, "display device", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "texture manager", ExitTextureManager, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "display device", ExitDisplay, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "card table and packs", ExitCardTableAndPacks, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "settings", ExitSettings, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "end message", ExitMessage, APP_STEP_GOES_ON},
@@ -282,9 +349,16 @@ LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_DESTROY: PlatPostQuitMessage(0); return 0;
+    case WM_MOVE: DspOnMove(); break;
     case WM_SIZE: g_bAppPause = wParam == SIZE_MINIMIZED || wParam == SIZE_MAXHIDE; break;
     case WM_CLOSE: AppExit(APPMSG_NORMAL_END); return 0;
-    case WM_ACTIVATEAPP: g_bAppPause = wParam ? 0 : 1; break;
+    case WM_PAINT:
+        if (DspOnPaint(g_bAppPause)) return 1;
+        break;
+    case WM_ACTIVATEAPP:
+        g_bAppPause = wParam ? 0 : 1;
+        DspOnActivateApp();
+        break;
     // The system shows no composition window of its own: the desktop draws it.
     case WM_CHAR:
     case WM_IME_STARTCOMPOSITION:
@@ -294,6 +368,7 @@ LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_IME_ENDCOMPOSITION:
     case WM_IME_NOTIFY: return 0;
     case WM_COMMAND:
+        if (LOWORD(wParam) == APP_CMD_FULLSCREEN && !DspToggleFullScreen()) AppExit(APPMSG_ILLEGAL_OPERATION);
         if (LOWORD(wParam) == APP_CMD_QUIT) AppExit(int(lParam));
         break;
     case WM_LBUTTONDBLCLK: InputDevSetDblClick(); return 0;

@@ -28,6 +28,10 @@ for i in $(seq 100); do
     [ -n "$W" ] && break
     sleep 0.05
 done
+[ -n "$W" ] || { out window none; kill -KILL $P; exit 0; }
+# The display may replace the window once while it starts.
+sleep 0.5
+W=$(xdotool search --name '^Orvinta$' 2>/dev/null | head -1)
 out window "${W:-none}"
 [ -n "$W" ] || { kill -KILL $P; exit 0; }
 out class "$(xprop -id "$W" WM_CLASS | sed 's/.*= //')"
@@ -119,7 +123,8 @@ TEST(OrvintaSmokeTest, WindowSecondStartAndTermination)
     EXPECT_EQ(r["first"], "0") << "SIGTERM ends the program with 0";
     const std::string ini = ReadFile(dir / "prog" / "Lumbrook.ini");
     EXPECT_NE(ini.find("[ORV]"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("001=6"), std::string::npos) << ini;
+    // Bit 1 of "001" follows the texture memory at every start.
+    EXPECT_TRUE(ini.find("001=6") != std::string::npos || ini.find("001=7") != std::string::npos) << ini;
     EXPECT_NE(ini.find("002=0"), std::string::npos) << ini;
     EXPECT_NE(ini.find("003=1"), std::string::npos) << ini;
     EXPECT_TRUE(fs::exists(dir / "prog" / "Lumbrook.log"));
