@@ -22,16 +22,15 @@ unset SDL_VIDEODRIVER
 export LSAN_OPTIONS="suppressions=$4${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 out() { echo "$1=$2" >> "$R"; }
 "$B" /path "$D/prog" & P=$!
+# The display may replace the window once while it starts: the window is the
+# one that two searches a moment apart agree on.
 W=
-for i in $(seq 100); do
-    W=$(xdotool search --name '^Orvinta$' 2>/dev/null | head -1)
-    [ -n "$W" ] && break
-    sleep 0.05
+for i in $(seq 40); do
+    A=$(xdotool search --name '^Orvinta$' 2>/dev/null | head -1)
+    sleep 0.25
+    C=$(xdotool search --name '^Orvinta$' 2>/dev/null | head -1)
+    [ -n "$A" ] && [ "$A" = "$C" ] && { W=$A; break; }
 done
-[ -n "$W" ] || { out window none; kill -KILL $P; exit 0; }
-# The display may replace the window once while it starts.
-sleep 0.5
-W=$(xdotool search --name '^Orvinta$' 2>/dev/null | head -1)
 out window "${W:-none}"
 [ -n "$W" ] || { kill -KILL $P; exit 0; }
 out class "$(xprop -id "$W" WM_CLASS | sed 's/.*= //')"
