@@ -190,9 +190,11 @@ void SyncThExec()
     }
 }
 
+// Only a slot that holds a thread takes the request: a mark on a free slot
+// would keep it from ever being taken again.
 int SyncThTerminateThread(int index)
 {
-    if (index >= 0 && index < kSyncThSlots) g_SyncThObj[index].endRequest = 1;
+    if (index >= 0 && index < kSyncThSlots && g_SyncThObj[index].hThread) g_SyncThObj[index].endRequest = 1;
     return 1;
 }
 
@@ -218,7 +220,7 @@ int SyncThEnd()
         ORV_TRACE_CATCH(e);
         return 0;
     }
-    for (SYNCTHOBJ& obj : g_SyncThObj) obj.endRequest = 1;
+    for (int i = 0; i < kSyncThSlots; ++i) SyncThTerminateThread(i);
     int passes = 0;
     while (passes < kEndPasses) {
         SyncThExec();

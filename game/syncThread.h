@@ -37,7 +37,7 @@ int SyncThCreate(SYNCTHPROC afterStart, SYNCTHPROC endProc, SYNCTHBODY body, con
 void SyncThSuspend();
 // The per-frame pass (main thread).
 void SyncThExec();
-// Requests the end of slot `index`; 1.
+// Requests the end of slot `index` (a slot without a thread ignores it); 1.
 int SyncThTerminateThread(int index);
 // Called by a sync thread: ends it at once (its end callback runs first).
 void SyncThEndThread();

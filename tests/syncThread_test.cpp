@@ -167,6 +167,8 @@ TEST_F(SyncThreadTest, FourSlotsRunInSlotOrderAndAFifthIsRefused)
     SyncThExec();
     SyncThExec();
     EXPECT_TRUE(SlotFree(1));
+    SyncThTerminateThread(1);  // a late request for the ended thread
+    EXPECT_TRUE(SlotFree(1));
     EXPECT_EQ(SyncThCreate(nullptr, nullptr, Forever, nullptr), 1);
 }
 
