@@ -54,3 +54,9 @@ void RandSeed()
 int RandGetByte() { return Advance(g_nRandCursor); }
 
 int RandGetByte2() { return Advance(rndindex); }
+
+void RandSetCursors(int32_t mainCursor, int32_t secondCursor)
+{
+    g_nRandCursor = mainCursor;
+    rndindex = secondCursor;
+}

@@ -11,3 +11,5 @@ void RandSeed();
 int RandGetByte();
 // The same under the second cursor, which only the deck shuffle reads.
 int RandGetByte2();
+// Puts both cursors where a test needs them; the next byte read is the one after.
+void RandSetCursors(int32_t mainCursor, int32_t secondCursor);
