@@ -3,6 +3,15 @@
 // and the resident tasks (the input task, message windows and the title).
 #pragma once
 
+class CPackTexture;
+
+// Outline (alpha) images of the card pictures of kind 0 ("USER") and kind 1
+// ("TREM"): pack 00 entries 0 and 1; null when missing.
+extern void* g_pCardAlphaImg0;
+extern void* g_pCardAlphaImg1;
+// The card back (pack 00 entry 128), for the board's card turns; null when missing.
+extern CPackTexture* g_pCardBackTex;
+
 // 1; a resource that cannot be made is left out.
 int StartupCreateResource();
 // Safe whether or not StartupCreateResource ran.

@@ -10,11 +10,13 @@
 
 #include "app.h"
 #include "input.h"
+#include "packImage.h"
 #include "plat_clock.h"
 #include "plat_file.h"
 #include "plat_msgbox.h"
 #include "plat_window.h"
 #include "setting.h"
+#include "startup.h"
 #include "taskList.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +43,28 @@ std::string ReadFile(const fs::path& p)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Pack 00 with a 2 by 2 picture in entries 0, 1 and 128 and nothing elsewhere.
+void WritePack00(const fs::path& root)
+{
+    PackPicture picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.index = {0, 1, 1, 0};
+    std::vector<uint8_t> image;
+    ASSERT_EQ(PackImageEncode(picture, 128, image), 1);
+    std::vector<uint8_t> hed, dat;
+    for (uint32_t entry = 0; entry <= 128; ++entry) {
+        const bool used = entry == 0 || entry == 1 || entry == 128;
+        const uint32_t head[3] = {uint32_t(dat.size()), used ? uint32_t(image.size()) : 0u, 0u};
+        const auto* bytes = reinterpret_cast<const uint8_t*>(head);
+        hed.insert(hed.end(), bytes, bytes + sizeof head);
+        if (used) dat.insert(dat.end(), image.begin(), image.end());
+    }
+    fs::create_directories(root / "DAT");
+    std::ofstream(root / "DAT" / "pack00.hed", std::ios::binary).write(reinterpret_cast<const char*>(hed.data()), hed.size());
+    std::ofstream(root / "DAT" / "pack00.dat", std::ios::binary).write(reinterpret_cast<const char*>(dat.data()), dat.size());
 }
 
 int g_nExecs = 0;
@@ -97,6 +121,21 @@ TEST_F(AppTest, StartsAndShutsDownHeadless)
     EXPECT_EQ(g_hWnd, nullptr);
     EXPECT_TRUE(g_boxes.empty()) << "a normal end shows no message";
     EXPECT_FALSE(g_steps.empty());
+}
+
+TEST_F(AppTest, ProgramWideResourcesComeFromPackZeroAndGoBack)
+{
+    WritePack00(root);
+    ASSERT_EQ(AppInitSystem(), 1);
+    ASSERT_EQ(AppCreateWindow(), 1);
+    ASSERT_EQ(AppInitGame(), 1);
+    EXPECT_NE(g_pCardAlphaImg0, nullptr);
+    EXPECT_NE(g_pCardAlphaImg1, nullptr);
+    EXPECT_NE(g_pCardBackTex, nullptr);
+    AppExit(APPMSG_NORMAL_END);
+    EXPECT_EQ(g_pCardAlphaImg0, nullptr);
+    EXPECT_EQ(g_pCardAlphaImg1, nullptr);
+    EXPECT_EQ(g_pCardBackTex, nullptr);
 }
 
 TEST_F(AppTest, ShutdownRunsInItsOrderEvenWithNothingStarted)
