@@ -932,6 +932,12 @@ int PutWholeSave(std::vector<uint8_t>& run, bool newFile)
 
 }  // namespace
 
+int SaveDataToRun(std::vector<uint8_t>& run, bool newFile)
+{
+    if (!newFile && !RunIsSound(run)) run = RunRepair(run);
+    return PutWholeSave(run, newFile);
+}
+
 int SaveData()
 {
     try {
@@ -942,7 +948,7 @@ int SaveData()
             if (!KeepBackup(nullptr)) ORV_THROW("!KeepBackup");
             newFile = true;
         }
-        if (!PutWholeSave(run, newFile)) ORV_THROW("!PutWholeSave");
+        if (!SaveDataToRun(run, newFile)) ORV_THROW("!PutWholeSave");
         if (!SaveSaveDataFromVector(run)) ORV_THROW("!WriteFile");
         return 1;
     } catch (const char* text) {
@@ -951,12 +957,9 @@ int SaveData()
     }
 }
 
-int LoadData()
+int LoadDataFromRun(const std::vector<uint8_t>& run)
 {
     try {
-        if (!PlatFileExists(kSaveFile)) return 0;
-        std::vector<uint8_t> run;
-        if (!LoadSaveDataToVector(run)) ORV_THROW("!LoadSaveDataToVector");
         const uint8_t* payload;
         uint32_t size;
         if (!ChunkGetChunkStartAndSize(run, GLOBAL_SAVEID_EVDT, &payload, &size) || size != SAVE_EVDT_SIZE)
@@ -974,9 +977,20 @@ int LoadData()
         }
         return 1;
     } catch (const char* text) {
-        SaveTraceFailure(__func__, text);
+        SaveTraceFailure("LoadData", text);
         return 0;
     }
+}
+
+int LoadData()
+{
+    if (!PlatFileExists(kSaveFile)) return 0;
+    std::vector<uint8_t> run;
+    if (!LoadSaveDataToVector(run)) {
+        SaveTraceFailure(__func__, "!LoadSaveDataToVector");
+        return 0;
+    }
+    return LoadDataFromRun(run);
 }
 
 void UserDataInit()

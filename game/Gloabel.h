@@ -257,6 +257,11 @@ int SaveFileExists();
 int SaveData();
 int LoadData();
 void UserDataInit();
+// The in-memory halves of LoadData and SaveData, on a whole chunk run. The
+// save repairs a run that is not new and does not parse (keeping the chunks
+// it can read) and puts in "EVDT", "DECK" and "OPT " (and "LDEI" in a new run).
+int LoadDataFromRun(const std::vector<uint8_t>& run);
+int SaveDataToRun(std::vector<uint8_t>& run, bool newFile);
 
 // What the save file holds but other modules own: the story's event flags, the
 // board's speed factor and the display's full-screen option. Those modules
