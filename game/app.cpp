@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Gloabel.h"
+#include "cardGet.h"
 #include "display.h"
 #include "drawText.h"
 #include "input.h"
@@ -230,7 +231,7 @@ const APPSTEP kAppSteps[] = {
     {APP_PHASE_GAME, "start-up sounds", InitStartupSounds, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "sync threads", InitSyncThreads, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "CPU weights", nullptr, APP_STEP_GOES_ON},
-    {APP_PHASE_GAME, "card acquisition", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "card acquisition", CardGetInit, APP_STEP_GOES_ON},
 
     {APP_PHASE_EXIT, "start-up sounds", ExitStartupSounds, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "sync threads", ExitSyncThreads, APP_STEP_GOES_ON},

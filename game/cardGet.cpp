@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "Gloabel.h"
+#include "app.h"
 #include "boardState.h"
 #include "csvTool.h"
 #include "inter_msn.h"
@@ -87,7 +89,9 @@ bool AppendSameName(const CARDDATA* drawn, std::vector<const CARDDATA*>& out)
 int CardGetInit()
 {
     try {
-        if (!g_CardGetCsv.LoadFromFile("DAT\\cardget.csv", 1)) ORV_THROW("load error");
+        char path[APP_MAX_PATH + 32];
+        snprintf(path, sizeof path, "%sDAT\\cardget.csv", g_szBasePath);
+        if (!g_CardGetCsv.LoadFromFile(path, 1)) ORV_THROW("load error");
         return 1;
     } catch (const char* text) {
         ORV_TRACE_CATCH(text);

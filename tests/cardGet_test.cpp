@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -12,6 +13,8 @@
 #include "cardGet.h"
 #include "csvTool.h"
 #include "inter_msn.h"
+#include "memory.h"
+#include "pack.h"
 #include "plat_file.h"
 #include "random.h"
 
@@ -294,5 +297,41 @@ TEST(IntermissionNpc, TheHolderAnswersTheNumberGiven)
 {
     g_iIntmNpcNo = 7;
     EXPECT_EQ(IntmGetNpcNo(), 7);
+    g_iIntmNpcNo = 0;
+}
+
+// The sample data set: every opponent's win gives a full list at the worst
+// damage, whatever the cursor.
+TEST(CardGetSampleData, EveryOpponentGivesTwentyCardsAtDamageTen)
+{
+    const char* const build = getenv("ORV_BUILD_DIR");
+    const fs::path folder = fs::path(build ? build : "..") / "game";
+    if (!fs::exists(folder / "DAT" / "cardget.csv") || !fs::exists(folder / "DAT" / "card000.hed"))
+        GTEST_SKIP() << "no sample data in " << folder;
+    PlatSetProgramFolder(folder.c_str());
+    ASSERT_NE(g_Memory.Create(32 * 1024 * 1024), 0u);
+    ASSERT_EQ(PackSetup(), 1);
+    ASSERT_EQ(CardTableSetup(), 1);
+    ASSERT_EQ(CardGetInit(), 1);
+    InstallTestBoardLinks();
+    std::string damage = "damage:";
+    for (int i = 0; i < 10; ++i) damage += " " + std::to_string(GlobalGetCardByIx(0)->cardNo);
+    BuildSide(1, damage);
+    for (int npc = 1; npc < g_CardGetCsv.GetColumnNum() - 1; ++npc) {
+        g_iIntmNpcNo = npc;
+        for (int cursor = 0; cursor < 256; ++cursor) {
+            SCOPED_TRACE(testing::Message() << "opponent " << npc << ", cursor " << cursor);
+            RandSetCursors(cursor, 0);
+            int out[CARDGET_LIST_NUM];
+            ASSERT_EQ(CardGetGetList(0, out), 1);
+            EXPECT_TRUE(std::none_of(out, out + CARDGET_LIST_NUM, [](int ix) { return ix < 0; }));
+        }
+    }
+    BlReleaseDeck(1);
+    RemoveTestBoardLinks();
+    CardGetRelease();
+    CardTableRelease();
+    PackRelease();
+    g_Memory.Release();
     g_iIntmNpcNo = 0;
 }
