@@ -213,10 +213,10 @@ int CPackTexture::DrawPlain(const SPRITEDRAW* sprite)
         TileRect(i, &cx, &cy, &w, &h);
         const int x = (sprite->flags & SPRFLAG_FLIPX) ? int(m_dwWidth) + sprite->x - int(cx) - int(w) : sprite->x + int(cx);
         const int y = (sprite->flags & SPRFLAG_FLIPY) ? int(m_dwHeight) + sprite->y - int(cy) - int(h) : sprite->y + int(cy);
-        const float l = float(x) - 0.5f, t = float(y) - 0.5f, r = l + float(w), b = t + float(h);
-        PlatVertex v[4] = {{l, t, diffuse, 0, 0}, {r, t, diffuse, 0, 0}, {r, b, diffuse, 0, 0}, {l, b, diffuse, 0, 0}};
-        SetQuadUv(v, float(w) / float(m_vTileSize[i].width), float(h) / float(m_vTileSize[i].height), sprite->flags);
-        PlatDrawTriangles(m_vTile[i], v, 4, kFanIndices, 6, PLAT_BLEND_ALPHA);
+        // The quad from (x - 0.5, y - 0.5) to (x + w - 0.5, y + h - 0.5) puts
+        // each texel on one pixel centre: a plain copy of the tile's pixels.
+        PlatDrawSprite(m_vTile[i], x, y, int(w), int(h), diffuse, (sprite->flags & SPRFLAG_FLIPX) != 0,
+                       (sprite->flags & SPRFLAG_FLIPY) != 0);
     }
     return 1;
 }

@@ -106,6 +106,9 @@ bool PlatDisplayCreate(HWND hWnd, bool accelerated)
     if (!window) return false;
     // The frame timer paces the frames; waiting for the retrace would halve them.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // The software renderer draws straight into the window's own surface,
+    // without a hidden hardware renderer behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE);
     if (!renderer) return false;
     SDL_RendererInfo info;
@@ -206,14 +209,6 @@ bool PlatDisplayReadPixels(int x, int y, int w, int h, std::vector<uint32_t>& ar
     return SDL_RenderReadPixels(g_pRenderer, &rect, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4) == 0;
 }
 
-void PlatDisplayWindowToLogical(int wx, int wy, int* lx, int* ly)
-{
-    float fx = float(wx), fy = float(wy);
-    if (g_pRenderer) SDL_RenderWindowToLogical(g_pRenderer, wx, wy, &fx, &fy);
-    if (lx) *lx = SDL_clamp(int(fx), 0, PLAT_DISPLAY_WIDTH - 1);
-    if (ly) *ly = SDL_clamp(int(fy), 0, PLAT_DISPLAY_HEIGHT - 1);
-}
-
 PlatTexture* PlatTexCreate(int width, int height, PlatTexFormat format)
 {
     if (width < 1 || height < 1 || width > 4096 || height > 4096) return nullptr;
@@ -278,6 +273,21 @@ bool PlatDrawTriangles(PlatTexture* texture, const PlatVertex* vertices, int cou
         g_Vertices[size_t(i)] = SDL_Vertex{{v.x + 0.5f, v.y + 0.5f}, ToSdlColor(argb), {v.u, v.v}};
     }
     return SDL_RenderGeometry(g_pRenderer, sdlTex, g_Vertices.data(), count, indices, indexCount) == 0;
+}
+
+bool PlatDrawSprite(PlatTexture* texture, int x, int y, int w, int h, uint32_t argb, bool flipX, bool flipY)
+{
+    if (!g_pRenderer || !texture) return false;
+    SDL_Texture* sdlTex = Upload(texture);
+    if (!sdlTex) return false;
+    const SDL_Color c = ToSdlColor(argb);
+    SDL_SetTextureBlendMode(sdlTex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(sdlTex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(sdlTex, c.a);
+    const SDL_Rect src{0, 0, w, h}, dst{x, y, w, h};
+    if (!flipX && !flipY) return SDL_RenderCopy(g_pRenderer, sdlTex, &src, &dst) == 0;
+    const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    return SDL_RenderCopyEx(g_pRenderer, sdlTex, &src, &dst, 0.0, nullptr, SDL_RendererFlip(flip)) == 0;
 }
 
 bool PlatDrawLines(const PlatVertex* vertices, int count, bool strip, PlatBlend blend)

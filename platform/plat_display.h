@@ -52,8 +52,6 @@ bool PlatDisplayClear(uint32_t argb);
 bool PlatDisplayPresent();
 // Reads a rectangle of the frame in logical pixels as ARGB values, row by row.
 bool PlatDisplayReadPixels(int x, int y, int w, int h, std::vector<uint32_t>& argb);
-// Maps a pointer position in window pixels to the 800 by 600 logical area.
-void PlatDisplayWindowToLogical(int wx, int wy, int* lx, int* ly);
 
 enum PlatTexFormat { PLAT_TEX_ARGB8888, PLAT_TEX_ARGB1555, PLAT_TEX_ARGB4444 };
 
@@ -80,6 +78,10 @@ enum PlatBlend { PLAT_BLEND_ALPHA, PLAT_BLEND_NONE };
 // Triangles by index triples; texture may be null.
 bool PlatDrawTriangles(PlatTexture* texture, const PlatVertex* vertices, int count, const int* indices,
                        int indexCount, PlatBlend blend);
+// The texels (0, 0) to (w, h) of the texture onto the pixels (x, y) to
+// (x + w, y + h), mirrored by the flips and modulated by argb: the quad of an
+// unscaled, unrotated sprite, drawn the fast way.
+bool PlatDrawSprite(PlatTexture* texture, int x, int y, int w, int h, uint32_t argb, bool flipX, bool flipY);
 // Line segments between vertex pairs (strip: between neighbours), each in
 // the colour of its first vertex.
 bool PlatDrawLines(const PlatVertex* vertices, int count, bool strip, PlatBlend blend);

@@ -6,6 +6,8 @@
 
 #include "display.h"
 #include "display_fixture.h"
+#include "plat_internal.h"
+#include "taskList.h"
 #include "drawList.h"
 #include "texture.h"
 
@@ -71,3 +73,111 @@ TEST_F(DisplayDeviceTest, LostDeviceRebuildsEveryTexture)
     EXPECT_EQ(DspTestDevice(), 1) << "one reset, one re-creation";
 }
 
+
+namespace {
+
+LRESULT QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// Every renderer but the software one is refused, as on a machine without a
+// graphics card.
+class NoHardwareTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        ASSERT_TRUE(PlatWindowSystemInit("Lumbrook"));
+        hWnd = PlatCreateWindow({"Orvinta", 800, 600, QuietProc});
+        ASSERT_NE(hWnd, nullptr);
+    }
+    void TearDown() override
+    {
+        DspRelease(hWnd);
+        PlatWindowSystemQuit();
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
+    }
+    HWND hWnd = nullptr;
+};
+
+}  // namespace
+
+TEST_F(NoHardwareTest, DeviceFlagsChooseTheRendererOrFail)
+{
+    const struct {
+        int32_t flags;
+        int created;
+    } cases[] = {
+        {0, 1},
+        {DSP_DEVFLAG_SOFTWARE, 1},
+        {DSP_DEVFLAG_TRYFULL, 1},  // full screen does not help; back to the window
+        {DSP_DEVFLAG_HWONLY, 0},
+        {DSP_DEVFLAG_HWONLY | DSP_DEVFLAG_TRYFULL, 0},
+    };
+    for (const auto& c : cases) {
+        DspRelease(hWnd);
+        const DSPOPTION option = {1, 0, 0, 0, c.flags, 0};
+        EXPECT_EQ(DspInit(hWnd, &option), c.created) << c.flags;
+        EXPECT_EQ(DspIsCreated(), c.created) << c.flags;
+        EXPECT_EQ(g_DspOption.bFullScreen, 0) << c.flags;
+        EXPECT_EQ(g_pDspDriver != nullptr, c.created == 1) << c.flags;
+        if (c.created) {
+            EXPECT_EQ(g_DspOption.dwMemoryKind, DSP_MEM_SYSTEM);
+            EXPECT_EQ(g_pDspDriver->device.bHwRaster, 0);
+        }
+        EXPECT_EQ(SDL_GetWindowFlags(PlatSdlWindow()) & SDL_WINDOW_FULLSCREEN, 0u) << c.flags;
+    }
+}
+
+TEST_F(NoHardwareTest, ADeviceThatCannotBeRestoredPostsTheQuitCommand)
+{
+    const DSPOPTION option = {1, 0, 0, 0, 0, 0};
+    ASSERT_EQ(DspInit(hWnd, &option), 1);
+    g_DspOption.dwDeviceFlags = DSP_DEVFLAG_HWONLY;
+    PlatMsg msg = {};
+    while (PlatPeekMessage(msg)) {}
+
+    SDL_Event reset = {};
+    reset.type = SDL_RENDER_TARGETS_RESET;
+    ASSERT_EQ(SDL_PushEvent(&reset), 1);
+    EXPECT_EQ(AppRender(), 0);
+    EXPECT_EQ(DspIsCreated(), 0);
+    bool posted = false;
+    while (PlatPeekMessage(msg)) posted |= msg.message == WM_COMMAND && msg.wParam == 40002 && msg.lParam == 5;
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(AppRender(), 0) << "no display, no frame";
+    EXPECT_EQ(DspOnPaint(1), 0);
+}
+
+TEST_F(DisplayDeviceTest, FullScreenToggleKeepsTheFrames)
+{
+    const std::vector<uint8_t> red = MakePicture(16, 16, 16, [](int, int) { return 0xFF0000u; });
+    CPackTexture tex;
+    ASSERT_EQ(tex.Create(red.data(), uint32_t(red.size())), 1);
+    SPRITEDRAW s = Sprite(&tex, 0, 0);
+
+    ASSERT_EQ(DspToggleFullScreen(), 1);
+    EXPECT_EQ(g_DspOption.bFullScreen, 1);
+    EXPECT_NE(SDL_GetWindowFlags(PlatSdlWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    DrawFrame([&] { DrawListPushSprite(&s); });
+    EXPECT_EQ(DspPresent(), 1);
+
+    ASSERT_EQ(DspToggleFullScreen(), 1);
+    EXPECT_EQ(g_DspOption.bFullScreen, 0);
+    EXPECT_EQ(SDL_GetWindowFlags(PlatSdlWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(PlatSdlWindow(), &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    DrawFrame([&] { DrawListPushSprite(&s); });
+    EXPECT_TRUE(RegionIs(0, 0, 16, 16, 0xFF0000, 0));
+}
+
+TEST_F(DisplayDeviceTest, PaintDrawsOnlyWhilePaused)
+{
+    DrawFrame([] {});
+    g_Fade.m_dwFlags = FADE_WHITE;
+    g_Fade.m_fValue = 1.0f;
+    EXPECT_EQ(DspOnPaint(0), 0);
+    EXPECT_EQ(Pixel(400, 300), 0xFF000000u);
+    EXPECT_EQ(DspOnPaint(1), 0);
+    EXPECT_EQ(Pixel(400, 300), 0xFFFFFFFFu);
+}

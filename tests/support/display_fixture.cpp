@@ -9,6 +9,7 @@
 #include "memory.h"
 #include "packImage.h"
 #include "plat_display.h"
+#include "plat_font.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void DisplayTest::TearDown()
 {
     ReleaseDibForDrawText();
     TextReleaseFonts();
+    PlatFontShutdown();
     DspRelease(hWnd);
     PlatWindowSystemQuit();
     g_Memory.Release();

@@ -1,0 +1,146 @@
+// The cost of drawing: one full frame of the draw list, and a full-screen pack
+// picture decoded and brought to the renderer. Runs headless on SDL's
+// offscreen driver and software renderer unless a driver is named.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "display.h"
+#include "drawList.h"
+#include "drawText.h"
+#include "memory.h"
+#include "packImage.h"
+#include "plat_clock.h"
+#include "texture.h"
+
+namespace {
+
+constexpr double kFrameBudgetMs = 1000.0 / 30.0;
+
+// The mean wall time of one iteration as a percentage of the 33.3 ms frame.
+void ReportBudgetShare(benchmark::State& state, int64_t start)
+{
+    const double ms = double(PlatPerfCounter() - start) * 1000.0 / double(PlatPerfFrequency());
+    state.counters["frame_budget_%"] = state.iterations() ? 100.0 * ms / double(state.iterations()) / kFrameBudgetMs : 0.0;
+}
+
+LRESULT QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+struct Display {
+    HWND hWnd = nullptr;
+    Display()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        g_Memory.Create(32u << 20);
+        PlatWindowSystemInit("Lumbrook");
+        hWnd = PlatCreateWindow({"Orvinta", 800, 600, QuietProc});
+        const DSPOPTION option = {1, 0, 0, 0, DSP_DEVFLAG_SOFTWARE, 0};
+        if (!DspInit(hWnd, &option)) fprintf(stderr, "no display\n");
+        g_dwOptFlags |= OPTFLAG_TEX32;
+        TextCreateFonts("HGSｺﾞｼｯｸE");
+        CreateDibForDrawText();
+    }
+    ~Display()
+    {
+        ReleaseDibForDrawText();
+        TextReleaseFonts();
+        DspRelease(hWnd);
+        PlatWindowSystemQuit();
+        g_Memory.Release();
+    }
+};
+
+// A picture of w x h with a few hundred colours and an alpha plane, as the
+// screens' backgrounds and frames are.
+std::vector<uint8_t> Picture(int w, int h, bool alpha)
+{
+    PackPicture p;
+    p.width = uint32_t(w);
+    p.height = uint32_t(h);
+    for (int i = 0; i < 256; ++i) {
+        p.palette[4 * i] = uint8_t(i);
+        p.palette[4 * i + 1] = uint8_t(255 - i);
+        p.palette[4 * i + 2] = uint8_t(i * 7);
+    }
+    p.index.resize(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p.index[size_t(y) * w + x] = uint8_t((x / 3 + y / 5) & 0xFF);
+    if (alpha) {
+        p.alpha.resize(size_t(w) * h);
+        for (size_t i = 0; i < p.alpha.size(); ++i) p.alpha[i] = uint8_t(i % 7 ? 255 : 128);
+    }
+    std::vector<uint8_t> out;
+    PackImageEncode(p, 128, out);
+    return out;
+}
+
+void BM_FullFrame(benchmark::State& state)
+{
+    Display display;
+    const std::vector<uint8_t> small = Picture(48, 48, true), card = Picture(70, 98, false);
+    CPackTexture smallTex, cardTex;
+    smallTex.Create(small.data(), uint32_t(small.size()));
+    cardTex.Create(card.data(), uint32_t(card.size()));
+    std::vector<SPRITEDRAW> sprites(768);
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        SPRITEDRAW& s = sprites[i];
+        s = {};
+        s.x = int(i * 37 % 740);
+        s.y = int(i * 53 % 540);
+        s.priority = int(600 + i % 97);
+        s.pTexture = i % 3 ? &smallTex : &cardTex;
+        s.flags = i % 5 == 0 ? SPRFLAG_ALPHA : i % 7 == 0 ? SPRFLAG_TRANSFORM : 0;
+        s.alpha = 0.5f;
+        s.scale = 1.25f;
+        s.rotZ = 0.3f;
+    }
+    std::vector<TEXTDRAW> texts(256);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        TEXTDRAW& t = texts[i];
+        t = {};
+        t.x = int(i * 29 % 700);
+        t.y = int(i * 17 % 580);
+        t.priority = int(650 + i % 50);
+        t.color = 0xFFFFFF;
+        snprintf(t.text, sizeof t.text, "カード %zu 枚目", i % 64);
+        t.fontSize = i % 2 ? 15 : 20;
+        t.fontType = int(i % 2);
+    }
+    g_Fade.Start(FADE_OUT, FADE_STEP_SCREEN / 100);
+    const int64_t start = PlatPerfCounter();
+    for (auto _ : state) {
+        TextCacheClearMarks();
+        DrawListClear();
+        for (SPRITEDRAW& s : sprites) DrawListPushSprite(&s);
+        for (TEXTDRAW& t : texts) DrawListPushText(&t);
+        g_Fade.Exec();
+        DrawListFlush(0);
+        TextCachePurge();
+        DspPresent();
+        if (g_Fade.GetState() == FADE_IDLE) g_Fade.Start(FADE_OUT, FADE_STEP_SCREEN / 100);
+    }
+    ReportBudgetShare(state, start);
+}
+BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeAndUploadFullScreenPicture(benchmark::State& state)
+{
+    Display display;
+    const std::vector<uint8_t> block = Picture(800, 600, state.range(0) != 0);
+    const int64_t start = PlatPerfCounter();
+    for (auto _ : state) {
+        CPackTexture tex;
+        tex.Create(block.data(), uint32_t(block.size()));
+        SPRITEDRAW s = {};
+        s.pTexture = &tex;
+        tex.Draw(&s);  // brings the tiles to the renderer
+    }
+    ReportBudgetShare(state, start);
+}
+BENCHMARK(BM_DecodeAndUploadFullScreenPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
