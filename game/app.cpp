@@ -115,6 +115,9 @@ int InitDisplay()
 // memory cannot be asked the saved choice stays.
 int InitTextureDepth()
 {
+    // The free texture memory is a setting: the renderer cannot tell it.
+    const int32_t vram = g_Setting.GetInt(kSettingSection, "vram", int32_t(TEX_VRAM_DEFAULT_MIB));
+    TexSetVidMemSetting(vram > 0 ? uint32_t(vram) : 0);
     uint64_t total = 0, free = 0;
     if (TexGetVidMem(&total, &free) != TEX_S_OK) return 1;
     const bool tex32 = free > 134217728;

@@ -1,5 +1,6 @@
 #include "display.h"
 
+#include "app.h"
 #include "log.h"
 #include "taskList.h"
 #include "texture.h"
@@ -60,9 +61,8 @@ bool DspChooseDevice()
     return DspUseDevice(false);
 }
 
-// A display that cannot be restored ends the program: the shell's quit
-// command with its end message 5.
-void DspPostFailure() { PlatPostMessage(g_hDspWnd, WM_COMMAND, 40002, 5); }
+// A display that cannot be restored ends the program with its message 5.
+void DspPostFailure() { PlatPostMessage(g_hDspWnd, WM_COMMAND, APP_CMD_QUIT, APPMSG_ILLEGAL_OPERATION); }
 
 }  // namespace
 

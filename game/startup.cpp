@@ -50,9 +50,23 @@ void FreeBlock(void*& block, const char* tag)
     block = nullptr;
 }
 
+// Card pictures take their alpha from the outline image of their kind.
+CCardTexture* MakeCardTexture(const uint8_t* image, uint32_t size, int kind)
+{
+    const int entry = kind == 1 ? kCardAlphaEntry1 : kCardAlphaEntry0;
+    const void* outline = kind == 1 ? g_pCardAlphaImg1 : g_pCardAlphaImg0;
+    auto* texture = new CCardTexture;
+    if (texture->Create(image, size, outline, outline ? PackGetEntrySize(entry, 0) : 0)) return texture;
+    delete texture;
+    return nullptr;
+}
+
+void FreeCardTexture(CCardTexture* texture) { delete texture; }
+
 int CreateCardCache()
 {
     GlobalCardCacheInit();
+    GlobalSetCardTexProcs(MakeCardTexture, FreeCardTexture);
     return 1;
 }
 
@@ -124,6 +138,7 @@ int ReleaseCardImages()
 int ReleaseFonts()
 {
     TextReleaseFonts();
+    PlatFontShutdown();
     return 1;
 }
 

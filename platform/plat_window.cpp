@@ -315,7 +315,13 @@ HWND PlatCreateWindow(const PlatWindowDesc& desc)
         y = work.y + (work.h - desc.clientHeight) / 2;
     }
     const std::string caption = PlatSjisToUtf8(desc.caption ? desc.caption : "");
-    SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), x, y, desc.clientWidth, desc.clientHeight, SDL_WINDOW_SHOWN);
+    // On a real window system the display's hardware renderer needs a GL
+    // window; made one from the start, the window keeps its identity when the
+    // renderer comes. Headless drivers keep plain windows.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool headless = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    const Uint32 flags = SDL_WINDOW_SHOWN | (headless ? 0 : SDL_WINDOW_OPENGL);
+    SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), x, y, desc.clientWidth, desc.clientHeight, flags);
     if (!sdl) return nullptr;
     auto* w = new PlatWindow;
     w->sdl = sdl;
