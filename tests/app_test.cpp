@@ -138,6 +138,17 @@ TEST_F(AppTest, ProgramWideResourcesComeFromPackZeroAndGoBack)
     EXPECT_EQ(g_pCardBackTex, nullptr);
 }
 
+TEST_F(AppTest, BrokenPackHeaderEndsStartUpBeforeAnyWindow)
+{
+    fs::create_directories(root / "DAT");
+    std::ofstream(root / "DAT" / "pack00.hed", std::ios::binary) << "thirteen byte";
+    std::ofstream(root / "DAT" / "pack00.dat", std::ios::binary) << "x";
+    EXPECT_EQ(AppInitSystem(), 0);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], "ファイルが足りませんでした。");
+    EXPECT_EQ(g_hWnd, nullptr);
+}
+
 TEST_F(AppTest, ShutdownRunsInItsOrderEvenWithNothingStarted)
 {
     AppExit(APPMSG_NORMAL_END);
