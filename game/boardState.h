@@ -4,10 +4,9 @@
 #pragma once
 #include <cstdint>
 
+#include "Gloabel.h"
 #include "drawList.h"
 
-struct CARDDATA;
-struct DECKENTRY;
 class CCardTexture;
 
 constexpr int BL_PLAYER_NUM = 2;
@@ -111,7 +110,7 @@ const BLBOARDLINKS& BlGetBoardLinks();
 
 // Set-up and access. Players are 0 (human) or 1 (CPU). The deck list ends at
 // the first entry with card number 0, or after maxEntries entries.
-void BlSetupDeck(int player, const DECKENTRY* list, int shuffle, int maxEntries = 100);
+void BlSetupDeck(int player, const DECKENTRY* list, int shuffle, int maxEntries = DECK_ENTRY_NUM);
 void BlReleaseDeck(int player);
 PlayerDeck* BlGetDeck(int player);
 BattleCard* BlGetBattleCard(int player, int k);
