@@ -41,9 +41,19 @@ void SoundOffForThisRun()
 
 int CWaveReader::Open(const char* path)
 {
+    std::vector<uint8_t> file;
+    if (!PlatReadWholeFile(path, file)) {
+        Close();
+        return -1;
+    }
+    return OpenBytes(std::move(file));
+}
+
+int CWaveReader::OpenBytes(std::vector<uint8_t> file)
+{
     Close();
+    m_File = std::move(file);
     try {
-        if (!PlatReadWholeFile(path, m_File)) ORV_THROW("!open");
         const size_t size = m_File.size();
         const uint8_t* f = m_File.data();
         if (size < 12 || memcmp(f, "RIFF", 4) != 0 || memcmp(f + 8, "WAVE", 4) != 0) ORV_THROW("!RIFF WAVE");
@@ -65,7 +75,7 @@ int CWaveReader::Open(const char* path)
                 if (m_wFormatTag != kFormatPcm) {
                     if (chunkSize < 18 || 18u + Le16(body + 16) > chunkSize) ORV_THROW("!fmt extra size");
                 } else if (m_Format.channels == 0 || m_Format.bitsPerSample % 8 != 0 ||
-                           blockAlign != m_Format.channels * m_Format.bitsPerSample / 8) {
+                           blockAlign != uint32_t(m_Format.channels) * uint32_t(m_Format.bitsPerSample) / 8) {
                     ORV_THROW("!fmt block");
                 }
                 haveFormat = true;
@@ -94,6 +104,7 @@ int CWaveReader::SeekData()
 uint32_t CWaveReader::Read(uint32_t n, uint8_t* buffer)
 {
     n = std::min(n, m_dwRemain);
+    if (n == 0) return 0;
     memcpy(buffer, m_File.data() + m_nDataOffset + (m_dwDataSize - m_dwRemain), n);
     m_dwRemain -= n;
     return n;

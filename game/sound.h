@@ -33,6 +33,8 @@ class CWaveReader {
 public:
     // 0, or -1 (and nothing held) when the file is missing or malformed.
     int Open(const char* path);
+    // The same for the bytes of a file already read.
+    int OpenBytes(std::vector<uint8_t> file);
     // Back to the start of the "data" chunk.
     int SeekData();
     // Copies up to n more bytes of the data chunk; answers the count.

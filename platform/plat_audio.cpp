@@ -221,7 +221,7 @@ float PlatAudioGain(int volume)
 int PlatSoundCreate(const PlatPcmFormat& format, const void* data, size_t bytes)
 {
     if ((format.channels != 1 && format.channels != 2) || (format.bitsPerSample != 8 && format.bitsPerSample != 16) ||
-        format.sampleRate <= 0 || (!data && bytes))
+        format.sampleRate < PLAT_AUDIO_RATE_MIN || format.sampleRate > PLAT_AUDIO_RATE_MAX || (!data && bytes))
         return 0;
     auto sound = std::make_unique<Sound>();
     sound->samples = ToDeviceFormat(format, static_cast<const uint8_t*>(data), bytes);
@@ -325,6 +325,7 @@ size_t PlatStreamWrite(const void* data, size_t bytes)
     Stream& s = *g_mixer->stream;
     const size_t size = s.ring.size();
     const size_t n = std::min(bytes, size - Queued(s));
+    if (n == 0) return 0;
     const auto* src = static_cast<const uint8_t*>(data);
     const size_t at = static_cast<size_t>(s.writeTotal % size);
     const size_t first = std::min(n, size - at);

@@ -9,6 +9,10 @@
 constexpr int PLAT_AUDIO_RATE = 44100;
 constexpr int PLAT_AUDIO_CHANNELS = 2;
 constexpr int PLAT_AUDIO_FRAME_BYTES = 4;
+// Rates a sound may have: a file's rate far below the device's would grow
+// into a buffer many times its size.
+constexpr int PLAT_AUDIO_RATE_MIN = 4000;
+constexpr int PLAT_AUDIO_RATE_MAX = 192000;
 
 // PCM as a file holds it: 8-bit unsigned or 16-bit signed little-endian samples.
 struct PlatPcmFormat {
@@ -33,7 +37,8 @@ void PlatAudioMix(int16_t* out, size_t frames);
 float PlatAudioGain(int volume);
 
 // Static buffers. A handle is 1 or more; 0 means none. Creation fails for a
-// format the mixer cannot convert (only PCM of 1 or 2 channels, 8 or 16 bits).
+// format the mixer cannot convert (only PCM of 1 or 2 channels, 8 or 16 bits,
+// at a rate within the bounds above).
 int PlatSoundCreate(const PlatPcmFormat& format, const void* data, size_t bytes);
 void PlatSoundDestroy(int sound);
 bool PlatSoundPlay(int sound, bool loop);

@@ -79,6 +79,8 @@ TEST_F(MixerTest, ConvertsMonoEightBitAndOtherRates)
 
     EXPECT_EQ(PlatSoundCreate(PlatPcmFormat{6, 44100, 16}, slow, sizeof slow), 0);
     EXPECT_EQ(PlatSoundCreate(PlatPcmFormat{2, 44100, 24}, slow, sizeof slow), 0);
+    EXPECT_EQ(PlatSoundCreate(PlatPcmFormat{2, 1, 16}, slow, sizeof slow), 0);
+    EXPECT_EQ(PlatSoundCreate(PlatPcmFormat{2, 1000000, 16}, slow, sizeof slow), 0);
 }
 
 TEST(AudioGain, FollowsHundredthsOfADecibel)
