@@ -647,6 +647,13 @@ namespace {
 const char kSaveFile[] = "save.dat";
 const char kSaveBackup[] = "save.dat.bak";
 
+struct SAVELINKS {
+    void (*pfnGetEvFlags)(uint8_t* out) = nullptr;
+    void (*pfnSetEvFlags)(const uint8_t* in) = nullptr;
+    float (*pfnGetSpeed)() = nullptr;
+    void (*pfnSetSpeed)(float speed) = nullptr;
+    int (*pfnGetFullScreen)() = nullptr;
+};
 SAVELINKS g_SaveLinks;
 
 void SaveTraceFailure(const char* func, const char* text)
@@ -756,7 +763,19 @@ int ChunkPut(std::vector<uint8_t>& run, uint32_t id, const void* data, uint32_t 
 
 }  // namespace
 
-void GlobalSetSaveLinks(const SAVELINKS& links) { g_SaveLinks = links; }
+void GlobalSetEvFlagProcs(void (*get)(uint8_t* out), void (*set)(const uint8_t* in))
+{
+    g_SaveLinks.pfnGetEvFlags = get;
+    g_SaveLinks.pfnSetEvFlags = set;
+}
+
+void GlobalSetSpeedProcs(float (*get)(), void (*set)(float speed))
+{
+    g_SaveLinks.pfnGetSpeed = get;
+    g_SaveLinks.pfnSetSpeed = set;
+}
+
+void GlobalSetFullScreenProc(int (*get)()) { g_SaveLinks.pfnGetFullScreen = get; }
 
 OPTDATA OptDataFill()
 {

@@ -263,16 +263,14 @@ void UserDataInit();
 int LoadDataFromRun(const std::vector<uint8_t>& run);
 int SaveDataToRun(std::vector<uint8_t>& run, bool newFile);
 
-// What the save file holds but other modules own: the story's event flags, the
-// board's speed factor and the display's full-screen option. Those modules
-// install their procedures; an unset procedure keeps the file's chunk as it
-// is (event flags) or takes the default (speed 1.0, windowed).
-struct SAVELINKS {
-    void (*pfnGetEvFlags)(uint8_t* out) = nullptr;  // SAVE_EVDT_SIZE bytes
-    void (*pfnSetEvFlags)(const uint8_t* in) = nullptr;
-    float (*pfnGetSpeed)() = nullptr;
-    void (*pfnSetSpeed)(float speed) = nullptr;
-    int (*pfnGetFullScreen)() = nullptr;
-};
-void GlobalSetSaveLinks(const SAVELINKS& links);
+// What the save file holds but other modules own: the story's event flags
+// (SAVE_EVDT_SIZE bytes), the board's speed factor and the display's
+// full-screen option. Each owner installs its procedures at set-up (null
+// removes them); without them the whole save keeps the file's "EVDT" as it is
+// (zeros in a new file), the speed is 1.0 and the screen mode windowed, and a
+// load hands nothing on.
+void GlobalSetEvFlagProcs(void (*get)(uint8_t* out), void (*set)(const uint8_t* in));
+void GlobalSetSpeedProcs(float (*get)(), void (*set)(float speed));
+void GlobalSetFullScreenProc(int (*get)());
+// The options as they stand now: the board's speed and the screen mode.
 OPTDATA OptDataFill();

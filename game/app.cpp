@@ -74,6 +74,14 @@ int InitPacks()
 
 int InitCardTable() { return CardTableSetup(); }
 
+// A whole save records the screen mode the display is in at the time.
+int InitUserData()
+{
+    GlobalSetFullScreenProc([] { return int(g_DspOption.bFullScreen); });
+    UserDataInit();
+    return 1;
+}
+
 int InitRandom()
 {
     RandSeed();
@@ -219,7 +227,7 @@ const APPSTEP kAppSteps[] = {
     {APP_PHASE_SYSTEM, "settings", InitSettings, APP_STEP_GOES_ON},
     {APP_PHASE_SYSTEM, "image packs", InitPacks, APPMSG_FILES_MISSING},
     {APP_PHASE_SYSTEM, "card table", InitCardTable, APP_STEP_GOES_ON},
-    {APP_PHASE_SYSTEM, "user data", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_SYSTEM, "user data", InitUserData, APP_STEP_GOES_ON},
 
     {APP_PHASE_GAME, "display device", InitDisplay, APPMSG_DIRECTX_INIT},
     {APP_PHASE_GAME, "texture depth", InitTextureDepth, APP_STEP_GOES_ON},

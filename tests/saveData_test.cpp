@@ -61,23 +61,21 @@ struct Links {
     static inline uint8_t flags[SAVE_EVDT_SIZE];
     static inline float speed = 1.0f;
     static inline int fullScreen = 0;
-    static inline int setSpeedCalls = 0;
     static void Install()
     {
         memset(flags, 0, sizeof flags);
         speed = 1.0f;
         fullScreen = 0;
-        setSpeedCalls = 0;
-        SAVELINKS l;
-        l.pfnGetEvFlags = [](uint8_t* out) { memcpy(out, flags, SAVE_EVDT_SIZE); };
-        l.pfnSetEvFlags = [](const uint8_t* in) { memcpy(flags, in, SAVE_EVDT_SIZE); };
-        l.pfnGetSpeed = [] { return speed; };
-        l.pfnSetSpeed = [](float s) {
-            speed = s;
-            setSpeedCalls++;
-        };
-        l.pfnGetFullScreen = [] { return fullScreen; };
-        GlobalSetSaveLinks(l);
+        GlobalSetEvFlagProcs([](uint8_t* out) { memcpy(out, flags, SAVE_EVDT_SIZE); },
+                             [](const uint8_t* in) { memcpy(flags, in, SAVE_EVDT_SIZE); });
+        GlobalSetSpeedProcs([] { return speed; }, [](float s) { speed = s; });
+        GlobalSetFullScreenProc([] { return fullScreen; });
+    }
+    static void Remove()
+    {
+        GlobalSetEvFlagProcs(nullptr, nullptr);
+        GlobalSetSpeedProcs(nullptr, nullptr);
+        GlobalSetFullScreenProc(nullptr);
     }
 };
 
@@ -91,7 +89,7 @@ protected:
     }
     void TearDown() override
     {
-        GlobalSetSaveLinks(SAVELINKS());
+        Links::Remove();
         CardTableRelease();
         g_UserData = USERDATA();
     }
@@ -257,6 +255,8 @@ TEST_F(SaveDataTest, BrokenAndPartialFilesLoadAsSpecifiedAndNeverCrash)
         Links::Install();
         UserDataInit();
         if (c.loads) {
+            // Only a whole "OPT " hands its speed to the board.
+            EXPECT_EQ(Links::speed, std::string(c.what) == "whole" ? 2.0f : 1.0f);
             EXPECT_EQ(g_UserData.nCurDeck, 2);
             EXPECT_STREQ(g_UserData.deck[2].szName, "Kept");
             EXPECT_EQ(Links::flags[0], 0x11);
@@ -283,7 +283,7 @@ TEST_F(SaveDataTest, RepairKeepsTheChunksThatCanBeRead)
     const std::vector<uint8_t> file =
         ChunkRun({{"XTRA", extra}, {"DECK", std::vector<uint8_t>(12)}, {"EVDT", std::vector<uint8_t>(SAVE_EVDT_SIZE, 0x22)}});
     WriteBytes(SavePath(), file);
-    GlobalSetSaveLinks(SAVELINKS());
+    Links::Remove();
     UserDataInit();
     EXPECT_EQ(ChunkIds(Saved()), (std::vector<std::string>{"OPT ", "DECK", "XTRA", "EVDT"}));
     uint8_t ev[SAVE_EVDT_SIZE];
