@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "log.h"
+#include "setting.h"
+
 namespace {
 
 char g_szDataKey[64] = {};
@@ -24,3 +27,10 @@ int DataKeySet(const char* key)
 }
 
 void DataKeyReset() { g_szDataKey[0] = '\0'; }
+
+void DataKeyLoadSetting()
+{
+    char key[sizeof g_szDataKey + 1];
+    if (!g_Setting.GetStr("ORV", "datakey", "", key, sizeof key)) return;
+    if (!DataKeySet(key)) DebugOutput("DataKeyLoadSetting:datakey is not 1 to 63 letters and digits\n");
+}

@@ -11,5 +11,8 @@ const char* DataKeyGet();
 // Takes a key of 1 to 63 ASCII letters and digits; any other text answers 0
 // and keeps the key in use.
 int DataKeySet(const char* key);
+// Takes the key of the INI key "datakey" in section "ORV" when one is set;
+// a value that is no key is reported and the key in use stays.
+void DataKeyLoadSetting();
 // Back to the default, so a test starts clean.
 void DataKeyReset();

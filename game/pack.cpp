@@ -97,6 +97,9 @@ int PackLoadHeaders()
 
 int PackSetup()
 {
+    // The settings are read just before the packs; a data set keyed with a
+    // key of its own names it there.
+    DataKeyLoadSetting();
     if (!PackLoadHeaders()) return 0;
     if (!g_pCardScratch) g_pCardScratch = static_cast<uint8_t*>(g_Memory.Alloc(PACK_CARD_SCRATCH_SIZE, kTagUser));
     if (!g_pCardScratch) {

@@ -22,7 +22,8 @@ struct PACKHEAD {
 // The header tables as read ("TREM"); null for packs that were not found.
 extern uint8_t* g_phPack[PACK_NUM];
 
-// Reads the name lists and header tables, allocates the card-table scratch
+// Takes the data-file key from the settings, reads the name lists and header
+// tables, allocates the card-table scratch
 // block and reads the card header files. 0 ends start-up.
 int PackSetup();
 int PackLoadHeaders();

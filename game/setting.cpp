@@ -42,6 +42,15 @@ int32_t CSetting::GetInt(const char* section, const char* key, int32_t def)
     return int32_t(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
+size_t CSetting::GetStr(const char* section, const char* key, const char* def, char* out, size_t size)
+{
+    if (!m_bInit) {
+        const int n = snprintf(out, size, "%s", def);
+        return n < 0 ? 0 : std::min(size_t(n), size ? size - 1 : 0);
+    }
+    return PlatIniRead(m_szPath, section, key, def, out, size);
+}
+
 int CSetting::SetInt(const char* section, const char* key, int32_t value)
 {
     if (!m_bInit) return 0;

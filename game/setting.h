@@ -1,6 +1,7 @@
 // The settings store: three integers in an INI file in the program folder,
 // read at start-up and written at shutdown. Main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class CSetting {
@@ -11,6 +12,8 @@ public:
     // The value as decimal text of at most 63 characters, converted from its
     // leading digits (none give 0); the default when the file or key is missing.
     int32_t GetInt(const char* section, const char* key, int32_t def);
+    // The value as text (at most size - 1 bytes), or def; answers its length.
+    size_t GetStr(const char* section, const char* key, const char* def, char* out, size_t size);
     // 1 once written (a failed write is not reported), 0 before Init.
     int SetInt(const char* section, const char* key, int32_t value);
 

@@ -13,6 +13,7 @@
 #include "pack.h"
 #include "pack_fixture.h"
 #include "plat_file.h"
+#include "setting.h"
 
 namespace fs = std::filesystem;
 
@@ -194,6 +195,18 @@ TEST_F(PackTest, NameListsUseTheKeyInUse)
     ASSERT_EQ(PackLoadHeaders(), 1);
     EXPECT_EQ(ResIxFind("keyed.bmp", &pack), 0);
     DataKeyReset();
+
+    // The set-up takes the key from the settings; a value that is no key keeps the key in use.
+    std::ofstream(folder.File("Lumbrook.ini")) << "[ORV]\r\ndatakey=AnotherKey1\r\n";
+    g_Setting.Init(nullptr);
+    ASSERT_EQ(PackSetup(), 1);
+    EXPECT_EQ(ResIxFind("keyed.bmp", &pack), 0);
+    EXPECT_STREQ(DataKeyGet(), "AnotherKey1");
+    DataKeyReset();
+    std::ofstream(folder.File("Lumbrook.ini")) << "[ORV]\r\ndatakey=not a key\r\n";
+    ASSERT_EQ(PackSetup(), 1);
+    EXPECT_STREQ(DataKeyGet(), DATAKEY_DEFAULT);
+    fs::remove(folder.File("Lumbrook.ini"));
 }
 
 }  // namespace
