@@ -686,21 +686,9 @@ bool ChunkWalk(const std::vector<uint8_t>& run, std::vector<ChunkPos>* chunks)
     }
 }
 
-// The payload size of the chunks the program knows; 0 for any other id.
-uint32_t KnownChunkSize(uint32_t id)
-{
-    switch (id) {
-    case GLOBAL_SAVEID_OPT: return SAVE_OPT_SIZE;
-    case GLOBAL_SAVEID_LASTDECKED_CARD_INFO: return SAVE_LDEI_SIZE;
-    case GLOBAL_SAVEID_DECK: return SAVE_DECK_SIZE;
-    case GLOBAL_SAVEID_EVDT: return SAVE_EVDT_SIZE;
-    default: return 0;
-    }
-}
-
 bool IsBrokenChunk(const ChunkPos& c)
 {
-    const uint32_t known = KnownChunkSize(c.id);
+    const uint32_t known = SaveChunkKnownSize(c.id);
     return known && c.size != known;
 }
 
@@ -762,6 +750,17 @@ int ChunkPut(std::vector<uint8_t>& run, uint32_t id, const void* data, uint32_t 
 }
 
 }  // namespace
+
+uint32_t SaveChunkKnownSize(uint32_t id)
+{
+    switch (id) {
+    case GLOBAL_SAVEID_OPT: return SAVE_OPT_SIZE;
+    case GLOBAL_SAVEID_LASTDECKED_CARD_INFO: return SAVE_LDEI_SIZE;
+    case GLOBAL_SAVEID_DECK: return SAVE_DECK_SIZE;
+    case GLOBAL_SAVEID_EVDT: return SAVE_EVDT_SIZE;
+    default: return 0;
+    }
+}
 
 void GlobalSetEvFlagProcs(void (*get)(uint8_t* out), void (*set)(const uint8_t* in))
 {

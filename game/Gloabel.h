@@ -241,6 +241,8 @@ void UserDataFromBytes(const uint8_t* in, USERDATA& user);
 void OptDataToBytes(const OPTDATA& opt, uint8_t* out);  // SAVE_OPT_SIZE bytes
 void OptDataFromBytes(const uint8_t* in, OPTDATA& opt);
 
+// The payload size of the chunks the program reads; 0 for any other id.
+uint32_t SaveChunkKnownSize(uint32_t id);
 int ChunkGetChunkStartAndSize(const std::vector<uint8_t>& run, uint32_t id, const uint8_t** payload, uint32_t* size);
 int ChunkAddChunkToVector(std::vector<uint8_t>& run, uint32_t id, uint32_t size, const void* payload);
 

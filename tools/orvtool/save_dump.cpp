@@ -45,11 +45,7 @@ bool DumpChunks(const std::vector<uint8_t>& run)
         }
         const uint32_t size = LeGet32(&run[pos + 4]);
         printf("chunk \"%s\" (0x%08X) at %zu, size %u", IdText(id).c_str(), id, pos, size);
-        const uint32_t known = id == GLOBAL_SAVEID_OPT                      ? SAVE_OPT_SIZE
-                               : id == GLOBAL_SAVEID_LASTDECKED_CARD_INFO ? SAVE_LDEI_SIZE
-                               : id == GLOBAL_SAVEID_DECK                 ? SAVE_DECK_SIZE
-                               : id == GLOBAL_SAVEID_EVDT                 ? SAVE_EVDT_SIZE
-                                                                          : 0;
+        const uint32_t known = SaveChunkKnownSize(id);
         if (known && size != known) printf(" (the game expects %u)", known);
         printf("\n");
         if (size > run.size() - pos - 8) {
