@@ -258,3 +258,42 @@ TEST_F(DrawListTest, VeilLiesBetweenItsBucketAndTheFade)
     EXPECT_TRUE(RegionIs(20, 0, 16, 16, kWhite, 0));
     EXPECT_TRUE(RegionIs(0, 400, 16, 16, kWhite, 0)) << "only the upper half is veiled";
 }
+
+TEST_F(DrawListTest, AFrameOfPicturesTextInBothFacesAndAFade)
+{
+    Picture back = MakeTexture(200, 100, 128, [](int, int) { return kBlue; });
+    Picture mark = MakeTexture(40, 40, 128, [](int x, int) { return x < 20 ? kRed : kGreen; });
+    SPRITEDRAW s1 = Sprite(back.tex.get(), 0, 0), s2 = Sprite(mark.tex.get(), 300, 0, 691, SPRFLAG_FLIPX);
+    TEXTDRAW normal = {}, heavy = {};
+    normal = {100, 200, 700, 0xFFFFFF, "■", 0, 20, 0};
+    heavy = {200, 200, 700, 0x00FF00, "■", 0, 15, 1};
+    // Half way through a fade-out: the quad's alpha 127 squared leaves about three quarters.
+    g_Fade.Start(FADE_OUT, 0.5f);
+    DrawFrame([&] {
+        DrawListPushSprite(&s1);
+        DrawListPushSprite(&s2);
+        DrawListPushText(&normal);
+        DrawListPushText(&heavy);
+    });
+    EXPECT_TRUE(RegionIs(0, 0, 200, 100, 0x0000C0));
+    EXPECT_TRUE(RegionIs(300, 0, 20, 40, 0x00C000)) << "flipped: green on the left";
+    EXPECT_TRUE(RegionIs(320, 0, 20, 40, 0xC00000));
+    EXPECT_TRUE(RegionIs(105, 205, 8, 8, 0xC0C0C0));
+    EXPECT_TRUE(RegionIs(204, 204, 6, 6, 0x00C000));
+    EXPECT_TRUE(RegionIs(400, 300, 100, 100, 0));
+}
+
+TEST_F(DrawListTest, DiscardDrawsNothingButFreesTheRectangles)
+{
+    // Rectangles that were never given back would fill the 16 MiB allocator
+    // long before the last of these frames.
+    const RECT rect = {0, 0, 50, 50};
+    for (int frame = 0; frame < 200; ++frame) {
+        DrawListClear();
+        for (int i = 0; i < 1000; ++i) DrawListPushRect(&rect, 690 + i % 3, 0xFFFFFFFF, 0);
+        ASSERT_EQ(DrawListGetCount(), 1000) << frame;
+        DrawListFlush(1);
+    }
+    EXPECT_TRUE(RegionIs(0, 0, 50, 50, 0, 0));
+    EXPECT_EQ(g_Memory.Check(), 1);
+}
