@@ -104,6 +104,11 @@ bool PlatDisplayCreate(HWND hWnd, bool accelerated)
     PlatDisplayRelease();
     SDL_Window* window = hWnd ? PlatSdlWindow() : nullptr;
     if (!window) return false;
+    // Headless drivers have no graphics hardware behind them; their GL would
+    // be a software rasteriser loaded for nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool headless = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (accelerated && headless) return false;
     // The frame timer paces the frames; waiting for the retrace would halve them.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     // The software renderer draws straight into the window's own surface,
