@@ -180,8 +180,13 @@ uint32_t PackGetEntrySize(int entry, int pack)
     return head.dwSize;
 }
 
-int PackReadFromTable(const uint8_t* table, uint32_t tableSize, uint32_t entry, const char* path, void* buffer,
-                      uint32_t* read)
+namespace {
+
+// Reads the entry into buffer, or into a new block from malloc handed out
+// through block; the entry is checked against the data file first, so a
+// broken header never asks for more memory than the file holds.
+int ReadEntry(const uint8_t* table, uint32_t tableSize, uint32_t entry, const char* path, void* buffer,
+              uint8_t** block, uint32_t* read)
 {
     if (read) *read = 0;
     PACKHEAD head;
@@ -190,13 +195,27 @@ int PackReadFromTable(const uint8_t* table, uint32_t tableSize, uint32_t entry, 
     if (!f) return 0;
     const int64_t size = FileSize(f);
     size_t got = 0;
-    if (size >= 0 && static_cast<uint64_t>(head.dwOffset) + head.dwSize <= static_cast<uint64_t>(size) &&
-        fseeko(f, head.dwOffset, SEEK_SET) == 0)
-        got = fread(buffer, 1, head.dwSize, f);
+    const bool inside = size >= 0 && static_cast<uint64_t>(head.dwOffset) + head.dwSize <= static_cast<uint64_t>(size);
+    if (inside && block) buffer = *block = static_cast<uint8_t*>(malloc(head.dwSize ? head.dwSize : 1));
+    if (inside && buffer && fseeko(f, head.dwOffset, SEEK_SET) == 0) got = fread(buffer, 1, head.dwSize, f);
     fclose(f);
-    if (got != head.dwSize) return 0;
+    if (!inside || !buffer || got != head.dwSize) {
+        if (block) {
+            free(*block);
+            *block = nullptr;
+        }
+        return 0;
+    }
     if (read) *read = head.dwSize;
     return 1;
+}
+
+}  // namespace
+
+int PackReadFromTable(const uint8_t* table, uint32_t tableSize, uint32_t entry, const char* path, void* buffer,
+                      uint32_t* read)
+{
+    return ReadEntry(table, tableSize, entry, path, buffer, nullptr, read);
 }
 
 int PackReadEntry(int entry, void* buffer, uint32_t* read, int pack)
@@ -205,27 +224,18 @@ int PackReadEntry(int entry, void* buffer, uint32_t* read, int pack)
     if (!ValidPack(pack) || entry < 0 || !buffer) return 0;
     char path[64];
     PackPath(path, sizeof path, pack, "dat");
-    return PackReadFromTable(g_phPack[pack], g_dwPackSize[pack], entry, path, buffer, read);
+    return ReadEntry(g_phPack[pack], g_dwPackSize[pack], entry, path, buffer, nullptr, read);
 }
 
 int PackLoadEntry(int entry, uint8_t** buffer, uint32_t* read, int pack)
 {
     if (read) *read = 0;
-    if (!buffer || entry < 0 || static_cast<uint32_t>(entry) >= PackGetEntryNum(pack)) return 0;
+    if (!buffer) return 0;
     *buffer = nullptr;
-    // The size is checked against the data file before anything is read, so
-    // a broken header cannot ask for more memory than the file holds.
+    if (!ValidPack(pack) || entry < 0) return 0;
     char path[64];
     PackPath(path, sizeof path, pack, "dat");
-    const uint32_t size = PackGetEntrySize(entry, pack);
-    uint8_t* block = static_cast<uint8_t*>(malloc(size ? size : 1));
-    if (!block) return 0;
-    if (!PackReadFromTable(g_phPack[pack], g_dwPackSize[pack], entry, path, block, read)) {
-        free(block);
-        return 0;
-    }
-    *buffer = block;
-    return 1;
+    return ReadEntry(g_phPack[pack], g_dwPackSize[pack], entry, path, nullptr, buffer, read);
 }
 
 int ReadWholeFile(const char* path, uint8_t** buffer, uint32_t* size)

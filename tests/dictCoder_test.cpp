@@ -108,6 +108,36 @@ TEST_F(DictCoderTest, CompressesRepetitiveData)
     EXPECT_LT(Encode(in).size(), in.size() / 20);
 }
 
+TEST(DictTable, AFullDictionaryTakesOverTheLeastRecentlyUsedCode)
+{
+    const auto table = std::make_unique<CDictTable>();
+    table->Reset();
+    // 256 x 31 pairs of single bytes fill codes 256 to 8191 in that order.
+    for (uint32_t b = 0; b < 31; b++)
+        for (uint32_t p = 0; p < 256; p++) {
+            const uint8_t byte = static_cast<uint8_t>(b);
+            table->Grow(p, 1, &byte, 1);
+        }
+    ASSERT_EQ(table->NextFree(), DICT_CODE_NUM);
+    EXPECT_EQ(table->FindChild(0, 0), 256);
+    EXPECT_EQ(table->FindChild(1, 0), 257);
+    uint8_t stack[DICT_MAX_STRING];
+    const uint8_t* str = table->Take(257, stack + DICT_MAX_STRING);  // 257 becomes the newest
+    ASSERT_EQ(stack + DICT_MAX_STRING - str, 2);
+    EXPECT_EQ(str[0], 1);
+    EXPECT_EQ(str[1], 0);
+
+    const uint8_t x = 200;
+    table->Grow(0, 1, &x, 1);
+    EXPECT_EQ(table->FindChild(0, 0), DICT_NONE);
+    EXPECT_EQ(table->FindChild(0, 200), 256);
+    table->Grow(5, 1, &x, 1);
+    EXPECT_EQ(table->FindChild(1, 0), 257) << "a code just used is not the oldest";
+    EXPECT_EQ(table->FindChild(2, 0), DICT_NONE);
+    EXPECT_EQ(table->FindChild(5, 200), 258);
+    EXPECT_EQ(table->NextFree(), DICT_CODE_NUM);
+}
+
 TEST_F(DictCoderTest, LiteralsDecodeWhileTheDictionaryGrows)
 {
     BitWriter w;

@@ -142,7 +142,9 @@ TEST_F(PackTest, EntryReadsAreCheckedAgainstTheFiles)
     ASSERT_EQ(PackLoadEntry(0, &block, &read, 0), 1);
     EXPECT_EQ(std::string(block, block + read), "hello");
     free(block);
-    EXPECT_EQ(PackLoadEntry(3, &block, &read, 0), 0);
+    EXPECT_EQ(PackLoadEntry(3, &block, &read, 0), 0);  // an offset far beyond the file
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(PackLoadEntry(2, &block, &read, 0), 0);
     EXPECT_EQ(block, nullptr);
 
     fs::remove(Dat("pack00.dat"));
