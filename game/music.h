@@ -23,7 +23,6 @@ constexpr int AUDIO_STATE_CLOSED = 0;
 constexpr int AUDIO_STATE_STOPPED = 1;
 constexpr int AUDIO_STATE_PLAYING = 3;
 constexpr int AUDIO_STATE_START_REQUESTED = 4;
-constexpr int AUDIO_STATE_BUFFERING = 9;
 
 // Set while the main thread is inside a call into the reader.
 extern std::atomic<int> g_bReaderCall;
