@@ -297,3 +297,29 @@ TEST_F(DrawListTest, DiscardDrawsNothingButFreesTheRectangles)
     EXPECT_TRUE(RegionIs(0, 0, 50, 50, 0, 0));
     EXPECT_EQ(g_Memory.Check(), 1);
 }
+
+TEST_F(DrawListTest, PrimitiveKindsDrawLinesWireFramesAndSolids)
+{
+    PRIMVERTEX tri[3] = {{100, 100, 0xFFFFFFFF}, {200, 100, 0xFFFFFFFF}, {100, 200, 0xFFFFFFFF}};
+    PRIMVERTEX line[2] = {{10, 50, 0xFFFFFFFF}, {60, 50, 0xFFFFFFFF}};
+    const struct {
+        int kind;
+        PRIMVERTEX* v;
+        int count;
+        bool edge, inside;  // (150, 100) on the top edge, (120, 120) inside
+    } cases[] = {
+        {PRIM_TRILIST, tri, 3, true, false},
+        {PRIM_TRIANGLES, tri, 3, true, true},
+        {9, tri, 3, false, false},
+    };
+    for (const auto& c : cases) {
+        PRIMDRAW prim = {c.kind, c.v, 690, c.count, 0};
+        DrawFrame([&] { DrawListPushPrim(&prim); });
+        EXPECT_EQ(Pixel(150, 100) == 0xFFFFFFFFu, c.edge) << c.kind;
+        EXPECT_EQ(Pixel(120, 120) == 0xFFFFFFFFu, c.inside) << c.kind;
+    }
+    PRIMDRAW lines = {PRIM_LINELIST, line, 690, 2, 0};
+    DrawFrame([&] { DrawListPushPrim(&lines); });
+    EXPECT_EQ(Pixel(30, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(30, 52), 0xFF000000u);
+}
