@@ -1,12 +1,12 @@
-// orvart cards CARDS.csv SRCDIR OUTDIR: the two pictures of every card.
+// orvart cards SRCDIR OUTDIR CARDS.csv...: the two pictures of every card.
 //
 // Each card gets a small picture (kind 0, for the board and the lists) and a
 // large one (kind 1, for the zoomed view), both filled from the templates
 // card_small.svg and card_large.svg of SRCDIR with the card's numbers, its
 // faction's palette (factions.csv), its races (races.csv, by class-icon bit)
 // and an emblem drawn from its number, so that no two cards look alike.
-// Pictures go to OUTDIR/SET/sNNNN.png and OUTDIR/SET/lNNNN.png by picture
-// set and picture index.
+// Pictures go to OUTDIR/SET/INDEX_KIND.png by picture set, picture index and
+// kind (0 small, 1 large), the names `orvtool card-build` looks for.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -232,15 +232,21 @@ bool LoadCards(const std::string& path, std::vector<Card>& cards, std::string& e
 
 int VerbCards(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: orvart cards CARDS.csv SRCDIR OUTDIR\n");
+    if (argc < 3) {
+        fprintf(stderr, "usage: orvart cards SRCDIR OUTDIR CARDS.csv...\n");
         return 2;
     }
-    const std::string src = argv[1], out = argv[2];
+    const std::string src = argv[0], out = argv[1];
     std::string err, small, large;
     std::vector<Card> cards;
     Table factionTable, raceTable;
-    if (!LoadCards(argv[0], cards, err) || !ReadTable(src + "/factions.csv", factionTable, err) ||
+    for (int i = 2; i < argc; ++i) {
+        if (!LoadCards(argv[i], cards, err)) {
+            fprintf(stderr, "orvart: %s\n", err.c_str());
+            return 1;
+        }
+    }
+    if (!ReadTable(src + "/factions.csv", factionTable, err) ||
         !ReadTable(src + "/races.csv", raceTable, err)) {
         fprintf(stderr, "orvart: %s\n", err.c_str());
         return 1;
@@ -304,12 +310,12 @@ int VerbCards(int argc, char** argv)
             const std::string where = "card " + std::to_string(c.no) + ": ";
             const struct {
                 const std::string& tmpl;
-                char prefix;
+                int kind;
                 int w, h;
-            } pictures[] = {{small, 's', 70, 100}, {large, 'l', 252, 360}};
+            } pictures[] = {{small, 0, 70, 100}, {large, 1, 252, 360}};
             for (const auto& p : pictures) {
                 char path[40];
-                snprintf(path, sizeof path, "/%03d/%c%04d.png", c.set, p.prefix, c.index);
+                snprintf(path, sizeof path, "/%03d/%d_%d.png", c.set, c.index, p.kind);
                 std::string svg;
                 if (!FillTemplate(p.tmpl, v, svg, e) || !RenderSvgToPng(svg, p.w, p.h, PngMode::Rgb, out + path, e)) {
                     e = where + e;

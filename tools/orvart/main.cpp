@@ -14,7 +14,7 @@ struct Verb {
 
 constexpr Verb kVerbs[] = {
     {"pack", art::VerbPack, "pack DESC SRCDIR OUTDIR    pictures of one image pack and its entry list"},
-    {"cards", art::VerbCards, "cards CARDS.csv SRCDIR OUTDIR    both pictures of every card"},
+    {"cards", art::VerbCards, "cards SRCDIR OUTDIR CARDS.csv...    both pictures of every card"},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@ const OrvVerb* const kVerbs[] = {
     &g_CardBuildVerb,
     &g_CardListVerb,
     &g_SaveDumpVerb,
+    &g_DataCheckVerb,
     &g_PackBuildVerb,
     &g_PackListVerb,
     &g_PackExtractVerb,

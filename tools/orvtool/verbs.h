@@ -20,3 +20,4 @@ extern const OrvVerb g_KeyedEncodeVerb;
 extern const OrvVerb g_KeyedDecodeVerb;
 extern const OrvVerb g_DictEncodeVerb;
 extern const OrvVerb g_DictDecodeVerb;
+extern const OrvVerb g_DataCheckVerb;
