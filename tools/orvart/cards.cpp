@@ -5,8 +5,9 @@
 // card_small.svg and card_large.svg of SRCDIR with the card's numbers, its
 // faction's palette (factions.csv), its races (races.csv, by class-icon bit)
 // and an emblem drawn from its number, so that no two cards look alike.
-// Pictures go to OUTDIR/SET/INDEX_KIND.png by picture set, picture index and
-// kind (0 small, 1 large), the names `orvtool card-build` looks for.
+// Pictures go to OUTDIR/SET/sNNNN.img (small) and lNNNN.img (large) in the
+// pack image layout, by picture set and picture index, as `orvtool
+// card-build` takes them.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -315,9 +316,9 @@ int VerbCards(int argc, char** argv)
             } pictures[] = {{small, 0, 70, 100}, {large, 1, 252, 360}};
             for (const auto& p : pictures) {
                 char path[40];
-                snprintf(path, sizeof path, "/%03d/%d_%d.png", c.set, c.index, p.kind);
+                snprintf(path, sizeof path, "/%03d/%c%04d.img", c.set, p.kind ? 'l' : 's', c.index);
                 std::string svg;
-                if (!FillTemplate(p.tmpl, v, svg, e) || !RenderSvgToPng(svg, p.w, p.h, PngMode::Rgb, out + path, e)) {
+                if (!FillTemplate(p.tmpl, v, svg, e) || !RenderSvgToPackImage(svg, p.w, p.h, PngMode::Rgb, out + path, e)) {
                     e = where + e;
                     return false;
                 }

@@ -5,6 +5,9 @@
 #include <librsvg/rsvg.h>
 #include <png.h>
 
+#include "packImage.h"
+#include "toolCommon.h"
+
 namespace art {
 
 bool ParseMode(const std::string& text, PngMode& mode)
@@ -120,15 +123,17 @@ bool WritePng(const std::string& path, const unsigned char* argb, int stride, in
 
 }  // namespace
 
-bool RenderSvgToPng(const std::string& svg, int width, int height, PngMode mode, const std::string& outPath,
-                    std::string& err)
+namespace {
+
+// Renders into a cairo surface; the caller destroys it. Null after an error.
+cairo_surface_t* Render(const std::string& svg, int width, int height, PngMode mode, std::string& err)
 {
     GError* gerr = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &gerr);
     if (!handle) {
         err = gerr ? gerr->message : "bad SVG";
         if (gerr) g_error_free(gerr);
-        return false;
+        return nullptr;
     }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
@@ -138,19 +143,74 @@ bool RenderSvgToPng(const std::string& svg, int width, int height, PngMode mode,
         cairo_paint(cr);
     }
     const RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
-    bool ok = rsvg_handle_render_document(handle, cr, &viewport, &gerr);
+    const bool ok = rsvg_handle_render_document(handle, cr, &viewport, &gerr);
     if (!ok) {
         err = gerr ? gerr->message : "render failed";
         if (gerr) g_error_free(gerr);
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    if (ok)
-        ok = WritePng(outPath, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), width,
-                      height, mode, err);
-    cairo_surface_destroy(surface);
     g_object_unref(handle);
+    if (!ok) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
+}  // namespace
+
+bool RenderSvgToPng(const std::string& svg, int width, int height, PngMode mode, const std::string& outPath,
+                    std::string& err)
+{
+    cairo_surface_t* surface = Render(svg, width, height, mode, err);
+    if (!surface) return false;
+    const bool ok = WritePng(outPath, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+                             width, height, mode, err);
+    cairo_surface_destroy(surface);
     return ok;
+}
+
+bool RenderSvgToPackImage(const std::string& svg, int width, int height, PngMode mode, const std::string& outPath,
+                          std::string& err)
+{
+    cairo_surface_t* surface = Render(svg, width, height, mode, err);
+    if (!surface) return false;
+    // Straight RGBA, as a PNG would hold it.
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            const unsigned a = mode == PngMode::Rgba ? p >> 24 : 255;
+            unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (a != 0 && a != 255) {
+                r = (r * 255 + a / 2) / a;
+                g = (g * 255 + a / 2) / a;
+                b = (b * 255 + a / 2) / a;
+            }
+            uint8_t* d = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            d[0] = static_cast<uint8_t>(r);
+            d[1] = static_cast<uint8_t>(g);
+            d[2] = static_cast<uint8_t>(b);
+            d[3] = static_cast<uint8_t>(a);
+        }
+    }
+    cairo_surface_destroy(surface);
+    PackPicture picture;
+    std::vector<uint8_t> block;
+    if (!ToolPictureFromRgba(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba, picture) ||
+        !PackImageEncode(picture, 128, block)) {
+        err = "cannot encode " + outPath;
+        return false;
+    }
+    if (!ToolWriteFile(outPath, block.data(), block.size())) {
+        err = "cannot write " + outPath;
+        return false;
+    }
+    return true;
 }
 
 bool ReadTextFile(const std::string& path, std::string& out)

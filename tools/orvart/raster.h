@@ -26,6 +26,10 @@ std::string XmlEscape(const std::string& text);
 // size is scaled to fit) and writes it as a PNG.
 bool RenderSvgToPng(const std::string& svg, int width, int height, PngMode mode,
                     const std::string& outPath, std::string& err);
+// The same written in the pack image layout (tiles of 128, the way
+// `orvtool image-encode` writes a PNG), for pictures no other step reads.
+bool RenderSvgToPackImage(const std::string& svg, int width, int height, PngMode mode,
+                          const std::string& outPath, std::string& err);
 
 bool ReadTextFile(const std::string& path, std::string& out);
 

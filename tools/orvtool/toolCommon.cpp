@@ -210,9 +210,22 @@ bool ToolPictureFromRgba(uint32_t width, uint32_t height, const std::vector<uint
     picture = PackPicture();
     picture.width = width;
     picture.height = height;
+    picture.index.resize(pixels);
+    // An opaque grey picture keeps its grey levels as colour indices over a
+    // grey palette: a card outline image is read index by index as alpha.
+    bool grey = true;
+    for (size_t i = 0; i < pixels && grey; i++)
+        grey = rgba[4 * i] == rgba[4 * i + 1] && rgba[4 * i] == rgba[4 * i + 2] && rgba[4 * i + 3] == 255;
+    if (grey) {
+        for (uint32_t v = 0; v < 256; v++) {
+            const auto level = static_cast<uint8_t>(v);
+            SetPaletteEntry(picture, v, level, level, level);
+        }
+        for (size_t i = 0; i < pixels; i++) picture.index[i] = rgba[4 * i];
+        return true;
+    }
     std::map<uint32_t, uint8_t> colours;
     bool exact = true;
-    picture.index.resize(pixels);
     for (size_t i = 0; i < pixels && exact; i++) {
         const uint8_t* p = &rgba[4 * i];
         const uint32_t rgb = static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
