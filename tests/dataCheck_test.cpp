@@ -1,0 +1,187 @@
+// orvtool data-check on the built sample data: it passes as built, and each
+// kind of fault put into a copy of it is reported with its file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dataKey.h"
+#include "memory.h"
+#include "pack.h"
+#include "packImage.h"
+#include "plat_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path BuildDir()
+{
+    const char* build = getenv("ORV_BUILD_DIR");
+    return build ? fs::path(build) : fs::path();
+}
+
+// The sample data as built; the tests skip when this build made none.
+fs::path SampleDir() { return BuildDir() / "game"; }
+bool HaveSampleData() { return fs::exists(SampleDir() / "DAT" / "pack00.hed"); }
+
+// A program folder whose files are hard links to the sample data's, so a case
+// replaces only the file it breaks (after unlinking it) and copies nothing.
+class FolderCopy {
+public:
+    explicit FolderCopy(const std::string& name) : m_dir(BuildDir() / "tests" / "dataCheck" / name)
+    {
+        fs::remove_all(m_dir);
+        for (const char* sub : {"DAT", "SND"}) {
+            fs::create_directories(m_dir / sub);
+            for (const auto& e : fs::directory_iterator(SampleDir() / sub))
+                fs::create_hard_link(e.path(), m_dir / sub / e.path().filename());
+        }
+    }
+    ~FolderCopy() { fs::remove_all(m_dir); }
+    const fs::path& Dir() const { return m_dir; }
+
+    void Write(const std::string& rel, const std::string& bytes) const
+    {
+        fs::remove(m_dir / rel);
+        std::ofstream(m_dir / rel, std::ios::binary) << bytes;
+    }
+    void WriteKeyed(const std::string& rel, std::string text) const
+    {
+        const std::string key = DataKeyGet();
+        for (size_t i = 0; i < text.size(); i++) text[i] = static_cast<char>(text[i] ^ key[i % key.size()]);
+        Write(rel, text);
+    }
+    void Remove(const std::string& rel) const { fs::remove(m_dir / rel); }
+
+private:
+    fs::path m_dir;
+};
+
+struct ToolRun {
+    int status;
+    std::string output;
+};
+
+ToolRun DataCheck(const fs::path& dir)
+{
+    const std::string cmd = "'" + (BuildDir() / "tools" / "orvtool").string() + "' data-check '" + dir.string() + "'";
+    ToolRun run{0, ""};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return {-1, ""};
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) run.output.append(buf, n);
+    const int rc = pclose(p);
+    run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return run;
+}
+
+// A deck file of the sample's shape: the cards, the ace rows, the faction.
+std::string Deck(const std::vector<std::string>& cardRows, const std::string& ace, const std::string& faction)
+{
+    std::string text;
+    for (const std::string& row : cardRows) text += row + "\r\n";
+    return text + "0,0,0\r\nエースブレイク\r\n" + ace + "\r\n0,0\r\nメイン勢力," + faction + "\r\n";
+}
+
+TEST(DataCheck, TheSampleDataPasses)
+{
+    if (!HaveSampleData()) GTEST_SKIP() << "no sample data in this build";
+    const ToolRun run = DataCheck(SampleDir());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+}
+
+// Ten cards of 4 copies from the first opponent's faction: 40 cards.
+std::vector<std::string> FortyCards()
+{
+    std::vector<std::string> rows;
+    for (int no : {2, 4, 5, 6, 8, 9, 10, 11, 12, 13}) rows.push_back(std::to_string(no) + ",1,4");
+    return rows;
+}
+
+struct FaultCase {
+    const char* name;
+    void (*breakIt)(const FolderCopy& folder);
+    const char* expected;
+};
+
+const FaultCase kFaults[] = {
+    {"deck41",
+     [](const FolderCopy& f) {
+         std::vector<std::string> rows = FortyCards();
+         rows.push_back("14,1,1");
+         f.WriteKeyed("DAT/cpudeck01.dat", Deck(rows, "2,1", "V.R.X."));
+     },
+     "DAT/cpudeck01.dat: the deck holds 41 cards, not 40"},
+    {"aceOutside", [](const FolderCopy& f) { f.WriteKeyed("DAT/cpudeck01.dat", Deck(FortyCards(), "3,1", "V.R.X.")); },
+     "DAT/cpudeck01.dat:13: ace 3 is not one of the deck's cards"},
+    {"noFaction", [](const FolderCopy& f) { f.WriteKeyed("DAT/cpudeck01.dat", Deck(FortyCards(), "2,1", "Nowhere")); },
+     "DAT/cpudeck01.dat:15: no main faction"},
+    {"unkeyed", [](const FolderCopy& f) { f.Write("DAT/cpudeck02.dat", "2,1,4\r\n"); },
+     "DAT/cpudeck02.dat: does not decode to text with the data-file key"},
+    {"unknownCard", [](const FolderCopy& f) { f.Write("DAT/cardget.csv", "x,0c,0c,0c,0c,0c,LB999\r\n"); },
+     "DAT/cardget.csv:1: 'LB999' is not a card of the card table"},
+    {"missingKey", [](const FolderCopy& f) { f.Write("DAT/cpuThWeight.csv", "CPUINFL_EXIST_GUARD,95\r\n"); },
+     "DAT/cpuThWeight.csv: key CPUMAIN_AGGLATK_RANDOM_TO_ATK is missing"},
+    {"badPercent", [](const FolderCopy& f) { f.Write("DAT/cpuThWeight.csv", "CPUINFL_EXIST_GUARD,lots\r\n"); },
+     "DAT/cpuThWeight.csv:1: percent 'lots' is not 0 to 100"},
+    {"staffPicture", [](const FolderCopy& f) { f.Write("DAT/staff.dat", "5\r\n10\r\n15\r\n20\r\n25\r\n30\r\n35\r\n"); },
+     "DAT/staff.dat:7: image staff_06.bmp is in no pack"},
+    {"illustrator", [](const FolderCopy& f) { f.Write("DAT/iln001.csv", "1,5,someone\r\n"); },
+     "DAT/iln001.csv:1: card 5 has its pictures in set 0"},
+    {"effect", [](const FolderCopy& f) { f.Remove("SND/orv_003.wav"); }, "SND/orv_003.wav: is missing"},
+    {"brokenWave",
+     [](const FolderCopy& f) { f.Write("SND/jin_02.wav", std::string("RIFF\x40\0\0\0WAVEdata\x40\0\0\0", 20)); },
+     "SND/jin_02.wav: chunk at 12 runs past the end"},
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class DataCheckFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(DataCheckFault, IsReportedWithItsFile)
+{
+    if (!HaveSampleData()) GTEST_SKIP() << "no sample data in this build";
+    const FaultCase& c = GetParam();
+    const FolderCopy folder(c.name);
+    c.breakIt(folder);
+    const ToolRun run = DataCheck(folder.Dir());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DataCheckFault, testing::ValuesIn(kFaults),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST(SampleData, CardOutlinesAreAlphaByColourIndex)
+{
+    if (!HaveSampleData()) GTEST_SKIP() << "no sample data in this build";
+    // The card textures take each outline pixel's colour index as alpha: the
+    // rounded corners must be 0 and the inside 255.
+    PlatSetProgramFolder(SampleDir().c_str());
+    ASSERT_TRUE(g_Memory.Create(32 * 1024 * 1024));
+    ASSERT_TRUE(PackLoadHeaders());
+    for (int entry : {0, 1}) {
+        uint8_t* block = nullptr;
+        uint32_t size = 0;
+        ASSERT_TRUE(PackLoadEntry(entry, &block, &size, 0));
+        PackPicture picture;
+        CDictDecoder decoder;
+        ASSERT_TRUE(PackImageDecode(block, size, picture, decoder));
+        free(block);
+        EXPECT_TRUE(picture.alpha.empty());
+        EXPECT_EQ(picture.index[0], 0);
+        EXPECT_EQ(picture.index[picture.width * picture.height - 1], 0);
+        EXPECT_EQ(picture.index[picture.width * (picture.height / 2) + picture.width / 2], 255);
+    }
+    PackRelease();
+    g_Memory.Release();
+}
+
+}  // namespace
