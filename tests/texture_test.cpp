@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "display.h"
 #include "display_fixture.h"
@@ -158,4 +159,33 @@ TEST_F(TextureTest, ReleaseDeletesEveryTextureAndVideoMemoryNeedsADisplay)
     DspRelease(hWnd);
     EXPECT_EQ(TexGetCount(), 0);
     EXPECT_EQ(TexGetVidMem(&total, &free), TEX_E_FAIL);
+}
+
+TEST_F(TextureTest, CardTexturesBuiltOnAnotherThreadDrawOnTheMainOne)
+{
+    const std::vector<uint8_t> card = MakePicture(60, 80, 128, [](int, int) { return 0x00FF00u; });
+    const std::vector<uint8_t> outline = IndexPicture(60, 80, [](int, int) { return uint8_t(255); });
+    std::vector<std::unique_ptr<CCardTexture>> textures(8);
+    TexListLock();
+    for (auto& t : textures) t = std::make_unique<CCardTexture>();
+    TexListUnlock();
+    // The loader's worker builds under the list lock while the main thread may rebuild everything.
+    std::thread worker([&] {
+        for (auto& t : textures) {
+            TexListLock();
+            t->Create(card.data(), uint32_t(card.size()), outline.data(), uint32_t(outline.size()));
+            TexListUnlock();
+        }
+    });
+    for (int i = 0; i < 4; ++i) TexRestoreAll();
+    worker.join();
+    for (size_t i = 0; i < textures.size(); ++i) {
+        SPRITEDRAW s = Sprite(textures[i].get(), int(i) * 70, 0);
+        DrawFrame([&] { DrawListPushSprite(&s); });
+        EXPECT_TRUE(RegionIs(int(i) * 70, 0, 60, 80, 0x00FF00, 0)) << i;
+    }
+    // Destroyed off the main thread, a texture's renderer copy goes at the next frame.
+    std::thread([&] { textures.clear(); }).join();
+    DrawFrame([] {});
+    EXPECT_TRUE(RegionIs(0, 0, 60, 80, 0, 0));
 }
