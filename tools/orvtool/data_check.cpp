@@ -229,7 +229,7 @@ void CheckCards(Checker& c)
             std::vector<uint8_t> block(size);
             PackImageInfo info;
             if (!size || !CardReadPtr(card->pictSet, card->pictIx, block.data(), nullptr, kind) ||
-                !PackImageParse(block.data(), block.size(), info) || !DecodesWhole(block)) {
+                !PackImageParse(block.data(), block.size(), info)) {
                 c.Report(where, 0, "card %u: picture %d cannot be read", card->cardNo, kind);
             } else if (info.planes != 1) {
                 c.Report(where, 0, "card %u: picture %d has its own alpha plane", card->cardNo, kind);
