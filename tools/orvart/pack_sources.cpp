@@ -1,5 +1,6 @@
-// orvart pack DESC SRCDIR OUTDIR: renders the pictures of one image pack and
-// writes the entry list that `orvtool pack-build` takes.
+// orvart pack DESC SRCDIR OUTDIR: renders the pictures of one image pack, in
+// the pack image layout, and writes the entry list that `orvtool pack-build`
+// takes (which stores such files as they are).
 //
 // DESC lines (tab-separated; '#' starts a comment line):
 //   ENTRY  NAME  WIDTH  HEIGHT  MODE  SVG  [KEY=VALUE ...]
@@ -114,7 +115,7 @@ int VerbPack(int argc, char** argv)
     mkdir(out.c_str(), 0755);
 
     std::vector<Job> jobs;
-    jobs.push_back([out](std::string& e) { return RenderSvgToPng(kBlankSvg, 8, 8, PngMode::Rgba, out + "/_blank.png", e); });
+    jobs.push_back([out](std::string& e) { return RenderSvgToPackImage(kBlankSvg, 8, 8, PngMode::Rgba, out + "/_blank.img", e); });
     for (const Picture& p : pictures) {
         jobs.push_back([&p, &desc, src, out](std::string& e) {
             std::string tmpl, svg;
@@ -126,7 +127,7 @@ int VerbPack(int argc, char** argv)
                 e = desc + ":" + std::to_string(p.line) + ": " + p.svg + ": " + e;
                 return false;
             }
-            if (!RenderSvgToPng(svg, p.width, p.height, p.mode, out + "/" + p.name + ".png", e)) {
+            if (!RenderSvgToPackImage(svg, p.width, p.height, p.mode, out + "/" + p.name + ".img", e)) {
                 e = desc + ":" + std::to_string(p.line) + ": " + p.svg + ": " + e;
                 return false;
             }
@@ -144,8 +145,8 @@ int VerbPack(int argc, char** argv)
     }
     int entry = 0;
     for (const Picture& p : pictures) {
-        for (; entry < p.entry; ++entry) fprintf(list, "blank_%03d.bmp\t%s/_blank.png\n", entry, out.c_str());
-        fprintf(list, "%s\t%s/%s.png\n", p.name.c_str(), out.c_str(), p.name.c_str());
+        for (; entry < p.entry; ++entry) fprintf(list, "blank_%03d.bmp\t%s/_blank.img\n", entry, out.c_str());
+        fprintf(list, "%s\t%s/%s.img\n", p.name.c_str(), out.c_str(), p.name.c_str());
         ++entry;
     }
     return fclose(list) == 0 ? 0 : 1;

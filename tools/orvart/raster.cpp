@@ -186,6 +186,7 @@ bool RenderSvgToPackImage(const std::string& svg, int width, int height, PngMode
             const uint32_t p = row[x];
             const unsigned a = mode == PngMode::Rgba ? p >> 24 : 255;
             unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (mode == PngMode::Mask) r = g = b = p >> 24;
             if (a != 0 && a != 255) {
                 r = (r * 255 + a / 2) / a;
                 g = (g * 255 + a / 2) / a;

@@ -27,7 +27,8 @@ std::string XmlEscape(const std::string& text);
 bool RenderSvgToPng(const std::string& svg, int width, int height, PngMode mode,
                     const std::string& outPath, std::string& err);
 // The same written in the pack image layout (tiles of 128, the way
-// `orvtool image-encode` writes a PNG), for pictures no other step reads.
+// `orvtool image-encode` writes a PNG), so the packs and card files store it
+// as it is. A mask becomes an opaque grey picture whose levels are the alpha.
 bool RenderSvgToPackImage(const std::string& svg, int width, int height, PngMode mode,
                           const std::string& outPath, std::string& err);
 
