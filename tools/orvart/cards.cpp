@@ -28,7 +28,7 @@ struct Faction {
 };
 
 struct Card {
-    int no, set, index, kind, mental, attack, endurance, cost, factor, faction, drawBonus, flags;
+    int no, set, index, kind, mental, attack, endurance, cost, factor, faction, drawBonus, flags, nameId;
     uint64_t races;
     std::string name;
     int line;
@@ -158,8 +158,40 @@ std::string Figure(const Card& c, const Faction& f, Dice& d)
     s += "<circle cx='" + X(100) + "' cy='" + Y(76) + "' r='" + Num(27 * k) + "' fill='" + body + "' stroke='" + rim +
          "' stroke-width='3'/>";
     s += head;
+    // Eyes, so the figure looks out of the card.
+    s += "<ellipse cx='" + X(90) + "' cy='" + Y(78) + "' rx='" + Num(3.5 * k) + "' ry='" + Num(2.5 * k) + "' fill='" +
+         f.accent + "'/><ellipse cx='" + X(110) + "' cy='" + Y(78) + "' rx='" + Num(3.5 * k) + "' ry='" + Num(2.5 * k) +
+         "' fill='" + f.accent + "'/>";
     // A mark on the chest in the faction's accent colour.
     s += "<circle cx='" + X(100) + "' cy='" + Y(160) + "' r='" + Num((8 + d.Below(6)) * k) + "' fill='" + f.accent + "'/>";
+    // What the figure holds.
+    switch (d.Below(5)) {
+    case 0:  // sword
+        s += "<path d='M" + X(150) + " " + Y(190) + " L" + X(170) + " " + Y(60) + " L" + X(176) + " " + Y(62) + " L" + X(158) +
+             " " + Y(192) + "Z' fill='" + rim + "'/><rect x='" + X(142) + "' y='" + Y(160) + "' width='" + Num(26 * k) +
+             "' height='" + Num(6 * k) + "' fill='" + f.accent + "' transform='rotate(8 " + X(155) + " " + Y(163) + ")'/>";
+        break;
+    case 1:  // staff with an orb
+        s += "<rect x='" + X(152) + "' y='" + Y(70) + "' width='" + Num(6 * k) + "' height='" + Num(130 * k) + "' fill='" +
+             rim + "'/><circle cx='" + X(155) + "' cy='" + Y(62) + "' r='" + Num(13 * k) + "' fill='" + f.accent +
+             "' stroke='" + rim + "' stroke-width='2'/>";
+        break;
+    case 2:  // shield
+        s += "<path d='M" + X(30) + " " + Y(130) + " H" + X(70) + " V" + Y(160) + " Q" + X(70) + " " + Y(185) + " " + X(50) +
+             " " + Y(195) + " Q" + X(30) + " " + Y(185) + " " + X(30) + " " + Y(160) + "Z' fill='" + f.base + "' stroke='" +
+             f.accent + "' stroke-width='3'/>";
+        break;
+    case 3:  // floating sigils
+        for (int i = 0; i < 2; ++i)
+            s += "<rect x='" + X(24 + 138 * i) + "' y='" + Y(40 + 30 * i) + "' width='" + Num(14 * k) + "' height='" +
+                 Num(14 * k) + "' fill='none' stroke='" + f.accent + "' stroke-width='2' transform='rotate(45 " +
+                 X(31 + 138 * i) + " " + Y(47 + 30 * i) + ")'/>";
+        break;
+    default:  // an aura
+        s += "<circle cx='" + X(100) + "' cy='" + Y(110) + "' r='" + Num(80 * k) + "' fill='none' stroke='" + f.accent +
+             "' stroke-width='2' stroke-dasharray='3 6' opacity='0.8'/>";
+        break;
+    }
     return s;
 }
 
@@ -190,10 +222,10 @@ bool LoadCards(const std::string& path, std::vector<Card>& cards, std::string& e
 {
     Table t;
     if (!ReadTable(path, t, err)) return false;
-    const char* columns[] = {"cardNo", "pictSet", "pictIx", "kind",    "mental",    "attack",    "endurance", "cost",
-                             "factor", "faction", "drawBonus", "flags", "iconMask0", "iconMask1", "name"};
-    int col[15];
-    for (int i = 0; i < 15; ++i) {
+    const char* columns[] = {"cardNo",    "pictSet", "pictIx", "kind",      "mental",    "attack", "endurance", "cost",
+                             "factor",    "faction", "drawBonus", "flags", "iconMask0", "iconMask1", "name", "nameId"};
+    int col[16];
+    for (int i = 0; i < 16; ++i) {
         col[i] = t.Column(columns[i]);
         if (col[i] < 0) {
             err = path + ": no column " + columns[i];
@@ -219,6 +251,7 @@ bool LoadCards(const std::string& path, std::vector<Card>& cards, std::string& e
         c.races = strtoull(row[static_cast<size_t>(col[12])].c_str(), nullptr, 0) |
                   strtoull(row[static_cast<size_t>(col[13])].c_str(), nullptr, 0) << 32;
         c.name = row[static_cast<size_t>(col[14])];
+        c.nameId = n(15);
         c.line = t.lines[r];
         if (c.faction < 0 || c.faction > 4 || c.set < 0 || c.set > 1 || c.index < 1) {
             err = path + ":" + std::to_string(c.line) + ": faction, picture set or index out of range";
@@ -288,7 +321,8 @@ int VerbCards(int argc, char** argv)
             const std::string art = Motif(f.motif, f, d) + Figure(c, f, d);
             const bool brk = c.kind == 1;
             std::map<std::string, std::string> v = {
-                {"NAME", XmlEscape(c.name)},
+                // A named card (one name on the field at a time) carries a star.
+                {"NAME", (c.nameId ? "★" : "") + XmlEscape(c.name)},
                 {"FACTION", XmlEscape(f.name)},
                 {"KIND", brk ? "ブレイク" : "キャラクター"},
                 {"BASE", f.base},
