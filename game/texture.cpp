@@ -27,11 +27,13 @@ bool Use32BitTextures()
     return g_pDspDriver && g_pDspDriver->bArgb32Texture && (g_dwOptFlags & OPTFLAG_TEX32);
 }
 
-void DecodePlane(const PackImageInfo& info, uint32_t entry, uint8_t* plane)
+// A tile that does not decode to exactly its pixels makes the whole picture
+// malformed: its header then claims more than its data holds, and building on
+// would spend texture memory on what the block cannot fill.
+bool DecodePlane(const PackImageInfo& info, uint32_t entry, uint8_t* plane)
 {
     memset(plane, 0, PACKIMG_PLANE_SIZE);
-    // A tile that does not decode whole keeps what it gave; the rest stays clear.
-    PackImageDecodeTile(info, t_Scratch.decoder, entry, plane, PACKIMG_PLANE_SIZE);
+    return PackImageDecodeTile(info, t_Scratch.decoder, entry, plane, PACKIMG_PLANE_SIZE) == 1;
 }
 
 uint32_t PaletteArgb(const uint8_t* palette, uint8_t index, uint8_t alpha)
@@ -143,6 +145,13 @@ int CPackTexture::Create(const void* image, uint32_t size)
     return CreateSurface();
 }
 
+int CPackTexture::Malformed()
+{
+    FreeTiles();
+    m_dwWidth = m_dwHeight = 0;
+    return 0;
+}
+
 void CPackTexture::SetGrid(uint32_t width, uint32_t height, uint32_t columns, uint32_t rows, uint32_t tileSize)
 {
     m_dwWidth = width;
@@ -179,18 +188,16 @@ int CPackTexture::CreateSurface()
     FreeTiles();
     if (!m_pImage) return 1;
     PackImageInfo info;
-    if (!PackImageParse(m_pImage, m_dwImageSize, info)) {
-        m_dwWidth = m_dwHeight = 0;
-        return 0;
-    }
+    if (!PackImageParse(m_pImage, m_dwImageSize, info)) return Malformed();
     SetGrid(info.width, info.height, info.columns, info.rows, info.tileSize);
     const bool alpha = info.planes == 2;
     const PlatTexFormat format = Use32BitTextures() ? PLAT_TEX_ARGB8888 : alpha ? PLAT_TEX_ARGB4444 : PLAT_TEX_ARGB1555;
     for (uint32_t i = 0; i < m_nTiles; ++i) {
         uint32_t x, y, w, h;
         TileRect(i, &x, &y, &w, &h);
-        DecodePlane(info, i, t_Scratch.plane[0]);
-        if (alpha) DecodePlane(info, info.count + i, t_Scratch.plane[1]);
+        if (!DecodePlane(info, i, t_Scratch.plane[0]) || (alpha && !DecodePlane(info, info.count + i, t_Scratch.plane[1]))) {
+            return Malformed();
+        }
         PlatTexture* tex = MakeTile(i, w, h, format);
         if (tex) FillTile(tex, format, info.pPalette, t_Scratch.plane[0], alpha ? t_Scratch.plane[1] : nullptr, w, h);
     }
@@ -280,10 +287,7 @@ int CCardTexture::CreateSurface()
     FreeTiles();
     if (!m_pImage) return 1;
     PackImageInfo info, outline;
-    if (!PackImageParse(m_pImage, m_dwImageSize, info)) {
-        m_dwWidth = m_dwHeight = 0;
-        return 0;
-    }
+    if (!PackImageParse(m_pImage, m_dwImageSize, info)) return Malformed();
     // An outline of another grid cannot give this picture its alpha; the card is then drawn square.
     const bool alpha = m_pOutline && PackImageParse(m_pOutline, m_dwOutlineSize, outline) &&
                        outline.width == info.width && outline.height == info.height && outline.tileSize == info.tileSize;
@@ -292,8 +296,9 @@ int CCardTexture::CreateSurface()
     for (uint32_t i = 0; i < m_nTiles; ++i) {
         uint32_t x, y, w, h;
         TileRect(i, &x, &y, &w, &h);
-        DecodePlane(info, i, t_Scratch.plane[0]);
-        if (alpha) DecodePlane(outline, i, t_Scratch.plane[1]);
+        if (!DecodePlane(info, i, t_Scratch.plane[0]) || (alpha && !DecodePlane(outline, i, t_Scratch.plane[1]))) {
+            return Malformed();
+        }
         PlatTexture* tex = MakeTile(i, w, h, format);
         if (tex) FillTile(tex, format, info.pPalette, t_Scratch.plane[0], alpha ? t_Scratch.plane[1] : nullptr, w, h);
     }
@@ -305,10 +310,7 @@ int CTextTexture::CreateSurface()
     FreeTiles();
     if (!m_pImage) return 1;
     PackImageInfo info;
-    if (!PackImageParseText(m_pImage, m_dwImageSize, info)) {
-        m_dwWidth = m_dwHeight = 0;
-        return 0;
-    }
+    if (!PackImageParseText(m_pImage, m_dwImageSize, info)) return Malformed();
     SetGrid(info.width, info.height, info.columns, info.rows, info.tileSize);
     for (uint32_t i = 0; i < m_nTiles; ++i) {
         uint32_t x, y, w, h;

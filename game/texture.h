@@ -60,6 +60,8 @@ public:
     TEXTILESIZE GetTileSize(uint32_t tile) const { return tile < m_vTileSize.size() ? m_vTileSize[tile] : TEXTILESIZE{}; }
 
 protected:
+    // No tiles and no size: answers 0 for a picture its block cannot hold.
+    int Malformed();
     // Sets the grid and makes room for the tiles.
     void SetGrid(uint32_t width, uint32_t height, uint32_t columns, uint32_t rows, uint32_t tileSize);
     // The tile's texture in the format, with size stored; null when it cannot be made.

@@ -134,7 +134,11 @@ TEST_F(TextureTest, MalformedPicturesMakeNoTiles)
     std::vector<uint8_t> bigTile = block;
     bigTile[10] = 0;  // tile size 256
     bigTile[11] = 1;
-    for (const std::vector<uint8_t>* bad : {&cut, &bigTile}) {
+    // Two tiles across; the second one's data said to be one byte long.
+    std::vector<uint8_t> shortTile = MakePicture(200, 20, 128, [](int x, int) { return uint32_t(x); });
+    shortTile[16 + 8 + 4] = 1;
+    shortTile[16 + 8 + 5] = shortTile[16 + 8 + 6] = shortTile[16 + 8 + 7] = 0;
+    for (const std::vector<uint8_t>* bad : {&cut, &bigTile, &shortTile}) {
         CPackTexture tex;
         EXPECT_EQ(tex.Create(bad->data(), uint32_t(bad->size())), 0);
         EXPECT_EQ(tex.GetTileCount(), 0u);
