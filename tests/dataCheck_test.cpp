@@ -159,6 +159,35 @@ TEST_P(DataCheckFault, IsReportedWithItsFile)
 INSTANTIATE_TEST_SUITE_P(Faults, DataCheckFault, testing::ValuesIn(kFaults),
                          [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
+TEST(DataCheck, KeepsTheTutorialsScriptedPlaysPossible)
+{
+    if (!HaveSampleData()) GTEST_SKIP() << "no sample data in this build";
+    // Card 26, the guard that card 209 must destroy, made too tough for it.
+    const char* source = getenv("ORV_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(fs::path(source) / "data" / "cards" / "card000.csv");
+    std::string csv, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("26,", 0) == 0) {
+            // cardNo,category,pictSet,pictIx,kind,mental,attack,endurance,...
+            size_t at = 0;
+            for (int comma = 0; comma < 7; ++comma) at = line.find(',', at) + 1;
+            line.replace(at, line.find(',', at) - at, "6");
+        }
+        csv += line + "\n";
+    }
+    const FolderCopy folder("tutorial");
+    folder.Write("card000.csv", csv);
+    const std::string build = "'" + (BuildDir() / "tools" / "orvtool").string() + "' card-build '" +
+                              folder.Dir().string() + "' 000 '" + (folder.Dir() / "card000.csv").string() + "' '" +
+                              (BuildDir() / "data" / "cards" / "000").string() + "' >/dev/null";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    const ToolRun run = DataCheck(folder.Dir());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("tutorial: card 209 destroys the guard 26 and survives it"), std::string::npos)
+        << run.output;
+}
+
 TEST(SampleData, CardOutlinesAreAlphaByColourIndex)
 {
     if (!HaveSampleData()) GTEST_SKIP() << "no sample data in this build";

@@ -251,6 +251,52 @@ void CheckCards(Checker& c)
     g_UserData = saved;
 }
 
+// The tutorial plays fixed decks by a script: the cards it picks must allow
+// each scripted play, or the lesson stops at a click that does nothing.
+void CheckTutorialCards(Checker& c)
+{
+    auto card = [](uint16_t no) { return GlobalFindCard(no, 1); };
+    auto shareIcon = [](const CARDDATA* a, const CARDDATA* b) {
+        return (a->iconMask0 & b->iconMask0) || (a->iconMask1 & b->iconMask1);
+    };
+    // A break card may go on a character that is unnamed when it is, or has its name.
+    auto nameFits = [](const CARDDATA* brk, const CARDDATA* chara) { return brk->nameId == chara->nameId; };
+    for (uint16_t no : {1, 19, 20, 26, 42, 44, 55, 82, 112, 131, 139, 145, 149, 156, 159, 179, 181, 208, 209, 210, 222})
+        if (!card(no)) c.Report("DAT/card000", 0, "the tutorial's card %u is missing", no);
+    const CARDDATA *c1 = card(1), *c19 = card(19), *c26 = card(26), *c42 = card(42), *c82 = card(82), *c139 = card(139),
+                   *c149 = card(149), *c156 = card(156), *c209 = card(209);
+    if (!c1 || !c19 || !c26 || !c42 || !c82 || !c139 || !c149 || !c156 || !c209) return;
+    const struct {
+        bool holds;
+        const char* what;
+    } rules[] = {
+        {c1->kind == CARD_KIND_CHARACTER, "card 1 (the lesson's large character) is a character"},
+        {c82->kind == CARD_KIND_CHARACTER && c82->faction == 1 && c82->mental == 1,
+         "card 82 is a character of faction 1 with mental power 1 (set on area 4, moves on with one power card)"},
+        {c156->kind == CARD_KIND_CHARACTER && c156->faction == 3 && c156->mental == 0,
+         "card 156 is a character of faction 3 with mental power 0 (set on area 6, moves on without power cards)"},
+        {c209->kind == CARD_KIND_BREAK && c209->faction == 1 && c209->cost == 1 && c209->factor == 1,
+         "card 209 is a break card of faction 1 with cost 1 and required factor 1 (paid by card 82's power card)"},
+        {shareIcon(c209, c156) && nameFits(c209, c156), "card 209 can break card 156 (a class icon and the name in common)"},
+        {c209->mental >= 2 && c209->drawBonus >= 1, "card 209 takes two power cards and has a draw bonus"},
+        {c209->attack == 3, "card 209 attacks for 3 (three damage flips)"},
+        {c209->attack > c26->endurance && c26->attack <= c209->endurance,
+         "card 209 destroys the guard 26 and survives it"},
+        {c26->kind == CARD_KIND_CHARACTER && c26->faction == 0 && c26->mental == 1,
+         "card 26 is a character of faction 0 with mental power 1"},
+        {c19->kind == CARD_KIND_CHARACTER && c19->faction == 0 && c19->nameId == 0,
+         "card 19 is an unnamed character of faction 0 (its damage flip returns it to its area)"},
+        {c42->kind == CARD_KIND_BREAK && c42->faction == 0 && c42->mental == 0 && c42->cost == 0 && c42->factor <= 1,
+         "card 42 is a break card of faction 0 with mental power 0, no cost and at most one required factor"},
+        {shareIcon(c42, c19) && nameFits(c42, c19), "card 42 can break card 19"},
+        {c139->kind == CARD_KIND_CHARACTER && c139->faction == 2 && c139->mental == 1 && c139->nameId == 0,
+         "card 139 is an unnamed character of faction 2 with mental power 1"},
+        {c149->kind == CARD_KIND_BREAK, "card 149 is a break card (the first damage flip)"},
+    };
+    for (const auto& r : rules)
+        if (!r.holds) c.Report("DAT/card000", 0, "tutorial: %s", r.what);
+}
+
 // ---------------------------------------------------------------------------
 // Tables
 // ---------------------------------------------------------------------------
@@ -576,6 +622,7 @@ int DataCheck(int argc, char** argv)
         CardTableSetup();
         CheckPacks(c);
         CheckCards(c);
+        CheckTutorialCards(c);
         CheckWeights(c);
         CheckCardGet(c);
         CheckIllustrators(c);
