@@ -61,8 +61,9 @@ struct CardSetRecords {
 };
 
 // Parses an unpacked block (count records of 36 bytes, then the names). Every
-// name offset is checked to lie in the name area with its terminator inside
-// the block. Answers 0 for a block too small for its records or a bad offset.
+// name offset must lie in the name area; a name that runs to the end of the
+// block ends there. Answers 0 for a block too small for its records or a bad
+// offset.
 int CardParseRecords(const uint8_t* block, size_t size, uint32_t count, CardSetRecords& out);
 // The unpacked block of a set: its records, then their names.
 std::vector<uint8_t> CardPackRecords(const std::vector<CARDDATA>& records);
@@ -91,7 +92,8 @@ struct CardTable {
 
 // Builds the table from entry 0 of each card set that the pack set-up did not
 // leave out, read through its scratch block; a set whose entry 0 cannot be
-// read or decoded contributes no cards. 1.
+// read or decoded contributes no cards. Records of a category above 2, and
+// records past CARD_TABLE_MAX, are left out of the index. 1.
 int CardTableSetup();
 // Builds the table from records held in memory (the data tool and tests); the
 // names are copied, so the caller's strings need not outlive the call. 1.
@@ -129,7 +131,7 @@ struct CardCacheSlot {
 };
 
 // Makes a card texture from a picture entry and the outline image of its kind,
-// and frees one; the display module installs them. Without a maker no texture
+// and frees one; the program-wide set-up installs them. Without a maker no texture
 // is made, so every picture counts as one that failed.
 using CardTexMakeProc = CCardTexture* (*)(const uint8_t* image, uint32_t size, int kind);
 using CardTexFreeProc = void (*)(CCardTexture* tex);
