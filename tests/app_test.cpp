@@ -149,8 +149,14 @@ TEST_F(AppTest, BrokenPackHeaderEndsStartUpBeforeAnyWindow)
     EXPECT_EQ(g_hWnd, nullptr);
 }
 
-TEST_F(AppTest, ShutdownRunsInItsOrderEvenWithNothingStarted)
+TEST_F(AppTest, ShutdownRunsInItsOrderEvenWhenTheGameNeverStarted)
 {
+    // System set-up stops at the image packs: no window, display, tasks or
+    // sync threads exist when the shutdown runs.
+    fs::create_directories(root / "DAT");
+    std::ofstream(root / "DAT" / "pack00.hed", std::ios::binary) << "thirteen byte";
+    ASSERT_EQ(AppInitSystem(), 0);
+    g_steps.clear();
     AppExit(APPMSG_NORMAL_END);
     const std::vector<std::string> want = {
         "start-up sounds", "sync threads", "text textures", "tasks", "program-wide resources",
