@@ -19,6 +19,10 @@ constexpr Verb kVerbs[] = {
 
 }  // namespace
 
+// Under the leak checker: the font configuration that the SVG renderer loads
+// lives until the process ends, as the library intends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv)
 {
     if (argc >= 2) {
