@@ -251,6 +251,38 @@ TEST_F(WindowTest, MinimiseAndRestoreGiveSizeMessages)
     EXPECT_EQ(kinds, (std::vector<WPARAM> {SIZE_MINIMIZED, SIZE_RESTORED}));
 }
 
+TEST_F(WindowTest, WindowEventsBecomeTheirMessages)
+{
+    const struct {
+        Uint8 event;
+        int data1, data2;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    } cases[] = {
+        {SDL_WINDOWEVENT_CLOSE, 0, 0, WM_CLOSE, 0, 0},
+        {SDL_WINDOWEVENT_EXPOSED, 0, 0, WM_PAINT, 0, 0},
+        {SDL_WINDOWEVENT_MOVED, 30, -4, WM_MOVE, 0, MAKELPARAM(30, -4)},
+        {SDL_WINDOWEVENT_FOCUS_LOST, 0, 0, WM_ACTIVATEAPP, 0, 0},
+        {SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0, WM_ACTIVATEAPP, 1, 0},
+    };
+    for (const auto& c : cases) {
+        g_seen.clear();
+        SDL_Event e {};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = c.event;
+        e.window.data1 = c.data1;
+        e.window.data2 = c.data2;
+        SDL_PushEvent(&e);
+        Drain();
+        const PlatMsg* m = Find(c.message);
+        ASSERT_NE(m, nullptr) << int(c.event);
+        EXPECT_EQ(m->wParam, c.wParam) << int(c.event);
+        EXPECT_EQ(m->lParam, c.lParam) << int(c.event);
+        EXPECT_EQ(GET_Y_LPARAM(m->lParam), c.data2) << "positions keep their sign";
+    }
+}
+
 TEST_F(WindowTest, ImeCompositionMessagesWhileOpen)
 {
     SDL_Event e {};
