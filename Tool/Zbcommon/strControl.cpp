@@ -19,7 +19,8 @@ bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; 
 
 void StrApplyKey(char* data, size_t size, const char* key)
 {
-    const size_t keyLen = strlen(key);
+    const size_t keyLen = key ? strlen(key) : 0;
+    if (keyLen == 0) return;
     for (size_t i = 0; i < size; i++) data[i] = static_cast<char>(data[i] ^ key[i % keyLen]);
 }
 

@@ -4,6 +4,7 @@
 // characters, so a trail byte (0x40 to 0xFC, '\' included) never starts a
 // word, a cell or a separator.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,5 @@ private:
 };
 
 // XOR-s bytes with the key repeated from the first byte; applying it twice
-// gives the bytes back.
+// gives the bytes back. An empty key changes nothing.
 void StrApplyKey(char* data, size_t size, const char* key);
