@@ -39,8 +39,8 @@ TEST(Synth, TracksLoopWithoutASeam)
     // already carries the last bar's tails (every note itself starts from
     // silence), and the jump from the last sample to the first is no larger
     // than the steps inside.
-    const synth::TrackSpec spec{99, 150, 60, true, {0, 4, 5, 3}, 0, 2, 7};
-    const synth::Stereo track = synth::RenderTrack(spec);
+    const synth::TrackSpec tune{99, 150, 60, true, {0, 4, 5, 3}, 0, 2, 7};
+    const synth::Stereo track = synth::RenderTrack(tune);
     // Four bars of four beats at 150 beats a minute.
     EXPECT_EQ(track.Frames(), 4u * static_cast<size_t>(std::lround(4 * 60.0 / 150 * synth::kRate)));
     EXPECT_GT(std::fabs(track.left[0]) + std::fabs(track.right[0]), 1e-4f);

@@ -21,6 +21,6 @@ struct TrackSpec {
 
 // Exactly chords.size() bars long, every tail wrapped to the start, so the
 // track loops without a gap or a click.
-Stereo RenderTrack(const TrackSpec& spec);
+Stereo RenderTrack(const TrackSpec& tune);
 
 }  // namespace synth
