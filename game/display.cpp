@@ -1,7 +1,6 @@
 #include "display.h"
 
 #include "app.h"
-#include "log.h"
 #include "taskList.h"
 #include "texture.h"
 
@@ -18,7 +17,7 @@ PlatRect g_rcWindow = {};
 
 void DspSaveWindowRect()
 {
-    if (!g_DspOption.bFullScreen) PlatDisplayGetWindowRects(g_hDspWnd, &g_rcWindow, nullptr);
+    if (!g_DspOption.bFullScreen) PlatDisplayGetWindowRect(g_hDspWnd, &g_rcWindow);
 }
 
 void DspApplyWindowStyle() { PlatDisplayApplyWindowStyle(g_hDspWnd, g_DspOption.bFullScreen != 0, &g_rcWindow); }

@@ -174,19 +174,16 @@ void PlatDisplayApplyWindowStyle(HWND hWnd, bool fullScreen, const PlatRect* win
     }
 }
 
-void PlatDisplayGetWindowRects(HWND hWnd, PlatRect* windowRect, PlatRect* clientRect)
+void PlatDisplayGetWindowRect(HWND hWnd, PlatRect* windowRect)
 {
     SDL_Window* window = hWnd ? PlatSdlWindow() : nullptr;
-    int x = 0, y = 0, w = 0, h = 0;
+    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
     if (window) {
         SDL_GetWindowPosition(window, &x, &y);
         SDL_GetWindowSize(window, &w, &h);
-        if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) w = h = 0;
+        SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
     }
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (window) SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
     if (windowRect) *windowRect = {x - left, y - top, x + w + right, y + h + bottom};
-    if (clientRect) *clientRect = {x, y, x + w, y + h};
 }
 
 bool PlatDisplayClear(uint32_t argb)
@@ -250,12 +247,6 @@ void* PlatTexLock(PlatTexture* texture, int* pitch)
 void PlatTexUnlock(PlatTexture* texture)
 {
     if (texture) texture->dirty = true;
-}
-
-void PlatTexGetSize(const PlatTexture* texture, int* width, int* height)
-{
-    if (width) *width = texture ? texture->width : 0;
-    if (height) *height = texture ? texture->height : 0;
 }
 
 bool PlatDrawTriangles(PlatTexture* texture, const PlatVertex* vertices, int count, const int* indices,

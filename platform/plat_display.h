@@ -45,8 +45,8 @@ bool PlatDisplayTakeReset();
 // Full screen is the desktop's own mode with the logical size letterboxed;
 // a window goes back to the given outer rectangle (null keeps its place).
 void PlatDisplayApplyWindowStyle(HWND window, bool fullScreen, const PlatRect* windowRect);
-// The outer window rectangle and the client area, both in screen coordinates.
-void PlatDisplayGetWindowRects(HWND window, PlatRect* windowRect, PlatRect* clientRect);
+// The outer window rectangle in screen coordinates.
+void PlatDisplayGetWindowRect(HWND window, PlatRect* windowRect);
 
 bool PlatDisplayClear(uint32_t argb);
 bool PlatDisplayPresent();
@@ -65,7 +65,6 @@ void PlatTexDestroy(PlatTexture* texture);
 void* PlatTexLock(PlatTexture* texture, int* pitch);
 // The pixels go to the renderer on the next draw that uses the texture.
 void PlatTexUnlock(PlatTexture* texture);
-void PlatTexGetSize(const PlatTexture* texture, int* width, int* height);
 
 struct PlatVertex {
     float x, y;
