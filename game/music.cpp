@@ -1,11 +1,9 @@
 #include "music.h"
 
-#include <climits>
 #include <cstdio>
 #include <thread>
 
 #include "app.h"
-#include "log.h"
 #include "plat_file.h"
 #include "plat_msgbox.h"
 #include "setting.h"
@@ -18,11 +16,6 @@ namespace {
 
 constexpr int64_t kStarted = INT64_MIN;
 constexpr char kBoxCaption[] = "WM Audio Player Sample";
-
-void WaitMusicWriter()
-{
-    while (g_bMusicWriting.load()) std::this_thread::yield();
-}
 
 void WaitReaderCall()
 {
@@ -66,7 +59,9 @@ int CAudioPlay::PlayTrack(int n, uint32_t loopLow, uint32_t loopHigh, int loopFl
 {
     char name[APP_MAX_PATH + 32];
     MusicFileName(n, name, sizeof name);
-    if (!PlatFileExists(name)) return 0;
+    FILE* file = PlatFopen(name, "rb");
+    if (!file) return 0;
+    fclose(file);
     m_nTrack = n;
     if (!(OptFlagsActive() & OPTFLAG_MUSIC) || g_bSoundFailed) return 0;
     Close();
@@ -132,7 +127,7 @@ int CAudioPlay::GetAudioOutput()
 
 int CAudioPlay::Start(int64_t position)
 {
-    WaitMusicWriter();
+    SoundWaitMusicWriting();
     if (g_SoundMng.HasMusicBuffer()) {
         PlatStreamStop();
         m_dwKeptPosition = 0;
@@ -163,7 +158,7 @@ void CAudioPlay::StartCheck()
     if (!ready || !g_SoundMng.HasMusicBuffer()) return;
     // Only one start per fill, even when the reader starts over meanwhile.
     if (!m_llReceived.compare_exchange_strong(received, kStarted)) return;
-    WaitMusicWriter();
+    SoundWaitMusicWriting();
     PlatStreamSetPosition(m_dwKeptPosition);
     PlatStreamPlay();
 }
@@ -188,7 +183,7 @@ void CAudioPlay::OnStatus(PlatWmaStatus status, int)
         break;
     case PLATWMA_ERROR:
         if (m_qwSamples.load() == 0) {
-            WaitMusicWriter();
+            SoundWaitMusicWriting();
             PlatStreamStop();
             m_dwKeptPosition = PlatStreamGetPosition();
             SetState(AUDIO_STATE_STOPPED);

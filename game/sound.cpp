@@ -24,11 +24,6 @@ constexpr uint16_t kFormatPcm = 1;
 uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-void WaitMusicWriter()
-{
-    while (g_bMusicWriting.load()) std::this_thread::yield();
-}
-
 // Without a device, or once a buffer could not be made, effects and music are
 // off; the settings keep what the player chose, so the next run tries again.
 void SoundOffForThisRun()
@@ -38,6 +33,11 @@ void SoundOffForThisRun()
 }
 
 }  // namespace
+
+void SoundWaitMusicWriting()
+{
+    while (g_bMusicWriting.load()) std::this_thread::yield();
+}
 
 int CWaveReader::Open(const char* path)
 {
@@ -134,7 +134,7 @@ int CSoundMng::Init(HWND)
 void CSoundMng::Release()
 {
     StopMusic();
-    WaitMusicWriter();
+    SoundWaitMusicWriting();
     for (SOUNDSLOT& slot : m_Slot) slot = SOUNDSLOT{};
     if (m_bDevice) PlatAudioClose();
     m_bDevice = false;
@@ -265,11 +265,11 @@ void CSoundMng::StopMusic()
 {
     if (!PlatStreamExists()) return;
     PlatStreamCancelWaits();
-    WaitMusicWriter();
+    SoundWaitMusicWriting();
     PlatStreamSetVolume(SOUND_VOLUME_SILENT);
     PlatStreamStop();
     PlatStreamRewind();
-    WaitMusicWriter();
+    SoundWaitMusicWriting();
     PlatStreamDestroy();
 }
 

@@ -22,6 +22,8 @@ constexpr int SOUND_VOLUME_SILENT = -10000;
 // Set while the reader's thread copies into the music ring; the main thread
 // waits for it to clear before it stops, rewinds or moves the ring.
 extern std::atomic<int> g_bMusicWriting;
+// Spins until g_bMusicWriting is clear.
+void SoundWaitMusicWriting();
 // The audio device or a buffer could not be made: sound is off for this run.
 extern int g_bSoundFailed;
 extern const int16_t g_sSeLevel;
