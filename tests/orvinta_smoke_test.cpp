@@ -12,8 +12,6 @@
 
 namespace fs = std::filesystem;
 
-extern "C" const char* __lsan_default_suppressions();
-
 namespace {
 
 const char kScript[] = R"sh(set -u
@@ -106,8 +104,9 @@ TEST(OrvintaSmokeTest, WindowSecondStartAndTermination)
     fs::permissions(dir / "rt", fs::perms::owner_all);
     std::ofstream(dir / "smoke.sh") << kScript;
     const fs::path results = dir / "results";
-    const fs::path supp = dir / "lsan.supp";
-    std::ofstream(supp) << __lsan_default_suppressions();
+    const char* sourceDir = getenv("ORV_SOURCE_DIR");
+    ASSERT_NE(sourceDir, nullptr);
+    const fs::path supp = fs::path(sourceDir) / "tests" / "support" / "lsan.supp";
 
     const std::string cmd = "xvfb-run -a -s '-screen 0 1024x768x24' bash '" + (dir / "smoke.sh").string() + "' '" +
                             binary.string() + "' '" + dir.string() + "' '" + results.string() + "' '" + supp.string() +

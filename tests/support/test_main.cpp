@@ -6,7 +6,7 @@
 // Under the leak checker: system libraries that keep what they allocate until
 // the process ends are not the game's leaks. The renderer's libraries are kept
 // loaded (SDL would unload them before the check), so that their leaks carry
-// their names. Also read by the smoke test for the real program.
+// their names. The same list is in lsan.supp for the programs run outside.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libEGL.so\n"
