@@ -296,15 +296,6 @@ void PlatWindowSystemQuit()
     g_systemUp = false;
 }
 
-bool PlatGetWorkArea(int& width, int& height)
-{
-    SDL_Rect r {};
-    if (!g_systemUp || SDL_GetDisplayUsableBounds(0, &r) != 0) return false;
-    width = r.w;
-    height = r.h;
-    return true;
-}
-
 HWND PlatCreateWindow(const PlatWindowDesc& desc)
 {
     if (!g_systemUp || g_window || !desc.wndProc) return nullptr;

@@ -100,9 +100,6 @@ bool PlatWindowSystemInit(const char* className);
 // Closes it again; any window still open is destroyed first.
 void PlatWindowSystemQuit();
 
-// The size of the desktop's work area, where a new window is centred.
-bool PlatGetWorkArea(int& width, int& height);
-
 // Creates the one main window with the client size asked, visible, centred on
 // the work area. The new window is the active one, so WM_ACTIVATEAPP with 1
 // is its first message.
