@@ -422,7 +422,8 @@ int AppMain(int argc, char** argv)
         else
             AppExit(APPMSG_NORMAL_END);
     }
-    PlatWindowSystemQuit();
+    // The instance listener posts into the window system, so it stops first.
     PlatInstanceRelease();
+    PlatWindowSystemQuit();
     return code;
 }
