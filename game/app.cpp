@@ -65,12 +65,7 @@ int InitSettings()
     return 1;
 }
 
-int InitPacks()
-{
-    if (!PackSetup()) return 0;
-    ResIxSetup();
-    return 1;
-}
+int InitPacks() { return PackSetup(); }
 
 int InitCardTable() { return CardTableSetup(); }
 

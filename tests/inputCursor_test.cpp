@@ -36,7 +36,6 @@ protected:
                          {{"Mu_cursor01.bmp", MakePicture(8, 8, 8, [](int, int) { return 0xFF0000u; })},
                           {"Mu_cursor02.bmp", MakePicture(12, 6, 16, [](int, int) { return 0x0000FFu; })}});
         ASSERT_EQ(PackLoadHeaders(), 1);
-        ResIxSetup();
         PlatSetInputHook(PointerAt100x50);
         InputDevInit(nullptr);
     }
