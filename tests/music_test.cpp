@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
 #include "audio_fixture.h"
 #include "music.h"
 #include "plat_audio.h"
 #include "plat_clock.h"
-#include "plat_file.h"
 #include "plat_msgbox.h"
 #include "setting.h"
 #include "sound.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -38,33 +34,21 @@ std::vector<int> StepOrder(const std::vector<int16_t>& pcm)
     return order;
 }
 
-class MusicTest : public testing::Test {
+class MusicTest : public SilentSoundTest {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("orv_music_" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "SND");
-        PlatSetProgramFolder(root.c_str());
-        snprintf(g_szBasePath, sizeof g_szBasePath, "%s/", root.c_str());
-        savedFlags = g_dwOptFlags;
-        g_dwOptFlags = 6;
-        OptFlagsResetRun();
-        g_bSoundFailed = 0;
+        SilentSoundTest::SetUp();
+        if (HasFatalFailure()) return;
         g_boxes.clear();
         PlatSetMessageBoxHook(CatchBox);
-        ASSERT_TRUE(PlatAudioOpenWithoutDevice());
-        ASSERT_EQ(g_SoundMng.Init(nullptr), 1);
         ASSERT_EQ(g_AudioPlay.Init(), 1);
     }
     void TearDown() override
     {
         g_AudioPlay.Exit();
-        g_SoundMng.Release();
         PlatSetMessageBoxHook(nullptr);
-        g_dwOptFlags = savedFlags;
-        OptFlagsResetRun();
-        fs::remove_all(root);
+        SilentSoundTest::TearDown();
     }
     void MakeTrack(const char* name, int segments, size_t segmentFrames)
     {
@@ -95,8 +79,6 @@ protected:
     {
         return PlayUntil([frames](const std::vector<int16_t>& got) { return got.size() / 2 >= frames; });
     }
-    fs::path root;
-    uint32_t savedFlags = 0;
 };
 
 }  // namespace

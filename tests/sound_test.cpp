@@ -5,13 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
+#include "audio_fixture.h"
 #include "plat_audio.h"
-#include "plat_file.h"
 #include "setting.h"
 #include "sound.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -65,30 +62,8 @@ Bytes operator+(Bytes a, const Bytes& b)
 
 const Bytes kPcmFmt = Fmt(1, 2, 44100, 16, 4);
 
-class SoundTest : public testing::Test {
+class SoundTest : public SilentSoundTest {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("orv_sound_" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "SND");
-        PlatSetProgramFolder(root.c_str());
-        snprintf(g_szBasePath, sizeof g_szBasePath, "%s/", root.c_str());
-        savedFlags = g_dwOptFlags;
-        g_dwOptFlags = 6;
-        OptFlagsResetRun();
-        g_bSoundFailed = 0;
-        // The mixer without a device: the test pulls what it plays.
-        ASSERT_TRUE(PlatAudioOpenWithoutDevice());
-        ASSERT_EQ(g_SoundMng.Init(nullptr), 1);
-    }
-    void TearDown() override
-    {
-        g_SoundMng.Release();
-        g_dwOptFlags = savedFlags;
-        OptFlagsResetRun();
-        fs::remove_all(root);
-    }
     void WriteFile(const std::string& name, const Bytes& bytes)
     {
         std::ofstream(root / "SND" / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -99,8 +74,6 @@ protected:
         PlatAudioMix(out.data(), frames);
         return out;
     }
-    fs::path root;
-    uint32_t savedFlags = 0;
 };
 
 }  // namespace

@@ -1,8 +1,15 @@
 #include "audio_fixture.h"
 
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 
+#include "app.h"
+#include "plat_audio.h"
+#include "plat_file.h"
 #include "plat_wma_encode.h"
+#include "setting.h"
+#include "sound.h"
 
 std::vector<int16_t> MakeSteppedTone(int segments, size_t segmentFrames, int sampleRate)
 {
@@ -38,4 +45,27 @@ std::vector<int> StepsOf(const std::vector<int16_t>& stereo, size_t windowFrames
         steps.push_back(rms < stepRms / 2 ? -1 : static_cast<int>(std::lround(rms / stepRms)) - 1);
     }
     return steps;
+}
+
+void SilentSoundTest::SetUp()
+{
+    root = std::filesystem::temp_directory_path() / ("orv_sound_" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "SND");
+    PlatSetProgramFolder(root.c_str());
+    snprintf(g_szBasePath, sizeof g_szBasePath, "%s/", root.c_str());
+    m_dwSavedFlags = g_dwOptFlags;
+    g_dwOptFlags = 6;
+    OptFlagsResetRun();
+    g_bSoundFailed = 0;
+    ASSERT_TRUE(PlatAudioOpenWithoutDevice());
+    ASSERT_EQ(g_SoundMng.Init(nullptr), 1);
+}
+
+void SilentSoundTest::TearDown()
+{
+    g_SoundMng.Release();
+    g_dwOptFlags = m_dwSavedFlags;
+    OptFlagsResetRun();
+    std::filesystem::remove_all(root);
 }

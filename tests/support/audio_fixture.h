@@ -2,8 +2,11 @@
 // loudness steps up segment by segment so that the order of the samples can
 // be read back from what a decoder or the mixer gives.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,3 +22,16 @@ double LeftRms(const std::vector<int16_t>& stereo, size_t from, size_t count);
 // the stepped tone it is loudest like (0-based), or -1 for silence; gain is
 // the volume the tone was played at.
 std::vector<int> StepsOf(const std::vector<int16_t>& stereo, size_t windowFrames, double gain = 1.0);
+
+// A program folder with an empty SND folder and the sound manager on the
+// mixer without a device, so a test pulls what it plays; the option bits
+// are put back afterwards.
+class SilentSoundTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::filesystem::path root;
+
+private:
+    uint32_t m_dwSavedFlags = 0;
+};
