@@ -27,19 +27,6 @@ Picture MakeTexture(int w, int h, int tile, const std::function<uint32_t(int, in
     return p;
 }
 
-SPRITEDRAW Sprite(CTexture* tex, int x, int y, int priority = DRAWLIST_DEFAULT_PRIORITY, uint32_t flags = 0)
-{
-    SPRITEDRAW s = {};
-    s.x = x;
-    s.y = y;
-    s.priority = priority;
-    s.pTexture = tex;
-    s.flags = flags;
-    s.alpha = 1.0f;
-    s.scale = 1.0f;
-    return s;
-}
-
 }  // namespace
 
 class DrawListTest : public DisplayTest {};

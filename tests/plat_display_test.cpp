@@ -13,18 +13,6 @@
 
 namespace {
 
-SPRITEDRAW Sprite(CTexture* tex, int x, int y)
-{
-    SPRITEDRAW s = {};
-    s.x = x;
-    s.y = y;
-    s.priority = DRAWLIST_DEFAULT_PRIORITY;
-    s.pTexture = tex;
-    s.alpha = 1.0f;
-    s.scale = 1.0f;
-    return s;
-}
-
 // Notes the order in which textures are rebuilt.
 std::vector<const CTexture*> g_Rebuilt;
 class WatchedTexture : public CPackTexture {

@@ -11,18 +11,6 @@
 
 namespace {
 
-SPRITEDRAW Sprite(CTexture* tex, int x, int y)
-{
-    SPRITEDRAW s = {};
-    s.x = x;
-    s.y = y;
-    s.priority = DRAWLIST_DEFAULT_PRIORITY;
-    s.pTexture = tex;
-    s.alpha = 1.0f;
-    s.scale = 1.0f;
-    return s;
-}
-
 // A picture with explicit colour indices, for outlines whose index is the alpha.
 std::vector<uint8_t> IndexPicture(int w, int h, const std::function<uint8_t(int, int)>& index)
 {

@@ -98,3 +98,16 @@ std::vector<uint8_t> MakePicture(int w, int h, int tileSize, const std::function
     EXPECT_EQ(PackImageEncode(picture, uint32_t(tileSize), out), 1);
     return out;
 }
+
+SPRITEDRAW Sprite(CTexture* tex, int x, int y, int priority, uint32_t flags)
+{
+    SPRITEDRAW s = {};
+    s.x = x;
+    s.y = y;
+    s.priority = priority;
+    s.pTexture = tex;
+    s.flags = flags;
+    s.alpha = 1.0f;
+    s.scale = 1.0f;
+    return s;
+}

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "drawList.h"
 #include "plat_window.h"
 
 class DisplayTest : public testing::Test {
@@ -23,6 +24,9 @@ protected:
 
     HWND hWnd = nullptr;
 };
+
+// A plain sprite record: whole texture, opaque, unscaled.
+SPRITEDRAW Sprite(CTexture* tex, int x, int y, int priority = DRAWLIST_DEFAULT_PRIORITY, uint32_t flags = 0);
 
 // A picture of w x h pixels in tiles of tileSize whose pixel (x, y) has the
 // palette colour colour(x, y) (0xRRGGBB; at most 256 distinct) and, when
