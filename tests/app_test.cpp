@@ -76,6 +76,20 @@ int QuitOnThirdFrame(TASKDESC*)
     return 0;
 }
 
+// A started game with one task that counts its exec passes and quits on the third.
+void StartGameCountingFrames()
+{
+    ASSERT_EQ(AppInitSystem(), 1);
+    ASSERT_EQ(AppCreateWindow(), 1);
+    ASSERT_EQ(AppInitGame(), 1);
+    g_nExecs = 0;
+    TASKDESC desc;
+    TaskInitDesc(&desc);
+    desc.skipNextExec = 0;
+    desc.exec = QuitOnThirdFrame;
+    ASSERT_NE(TaskCreate(&desc), nullptr);
+}
+
 }  // namespace
 
 class AppTest : public testing::Test {
@@ -220,30 +234,16 @@ TEST_F(AppTest, SettingsDefaultAndAreWrittenBackAtExit)
 
 TEST_F(AppTest, FramesRunOnlyWhileNotPaused)
 {
-    ASSERT_EQ(AppInitSystem(), 1);
-    ASSERT_EQ(AppCreateWindow(), 1);
-    ASSERT_EQ(AppInitGame(), 1);
-    g_nExecs = 0;
-    TASKDESC desc;
-    TaskInitDesc(&desc);
-    desc.skipNextExec = 0;
-    desc.exec = QuitOnThirdFrame;
-    ASSERT_NE(TaskCreate(&desc), nullptr);
+    StartGameCountingFrames();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(AppRunLoop(), 0);
     EXPECT_EQ(g_nExecs, 3) << "one exec pass per frame, until the quit command is taken";
 }
 
 TEST_F(AppTest, NoFrameRunsWhileMinimised)
 {
-    ASSERT_EQ(AppInitSystem(), 1);
-    ASSERT_EQ(AppCreateWindow(), 1);
-    ASSERT_EQ(AppInitGame(), 1);
-    g_nExecs = 0;
-    TASKDESC desc;
-    TaskInitDesc(&desc);
-    desc.skipNextExec = 0;
-    desc.exec = QuitOnThirdFrame;
-    ASSERT_NE(TaskCreate(&desc), nullptr);
+    StartGameCountingFrames();
+    if (HasFatalFailure()) return;
     PlatPostMessage(g_hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
     std::thread closer([] {
         PlatSleep(100);
