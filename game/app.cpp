@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "EvScript.h"
 #include "Gloabel.h"
 #include "cardGet.h"
 #include "display.h"
@@ -68,6 +69,13 @@ int InitSettings()
 int InitPacks() { return PackSetup(); }
 
 int InitCardTable() { return CardTableSetup(); }
+
+// The save file reads and writes the story's flags through these.
+int InitEvFlags()
+{
+    GlobalSetEvFlagProcs(EvsGetFlagBytes, EvsSetFlagBytes);
+    return 1;
+}
 
 // A whole save records the screen mode the display is in at the time.
 int InitUserData()
@@ -222,6 +230,7 @@ const APPSTEP kAppSteps[] = {
     {APP_PHASE_SYSTEM, "settings", InitSettings, APP_STEP_GOES_ON},
     {APP_PHASE_SYSTEM, "image packs", InitPacks, APPMSG_FILES_MISSING},
     {APP_PHASE_SYSTEM, "card table", InitCardTable, APP_STEP_GOES_ON},
+    {APP_PHASE_SYSTEM, "event flags", InitEvFlags, APP_STEP_GOES_ON},
     {APP_PHASE_SYSTEM, "user data", InitUserData, APP_STEP_GOES_ON},
 
     {APP_PHASE_GAME, "display device", InitDisplay, APPMSG_DIRECTX_INIT},

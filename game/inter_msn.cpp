@@ -1,5 +1,12 @@
 #include "inter_msn.h"
 
 int32_t g_iIntmNpcNo = 0;
+int32_t g_iIntmNextTaskID = 0;
 
 int IntmGetNpcNo() { return g_iIntmNpcNo; }
+
+void InterMsnCreateTask(int32_t nextTaskId, int32_t npcNo)
+{
+    g_iIntmNpcNo = npcNo;
+    g_iIntmNextTaskID = nextTaskId;
+}
