@@ -1,5 +1,6 @@
 #include "EvScript.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Gloabel.h"
@@ -9,7 +10,166 @@ CEvScript g_EvScript;
 
 static_assert(EVFLAG_NUM / 8 == SAVE_EVDT_SIZE, "the chunk holds every flag");
 
-CEvScript::CEvScript() { memset(m_dwFlag, 0, sizeof m_dwFlag); }
+namespace {
+
+CEvsPresenter* g_pEvsPresenter = nullptr;
+
+const char* const kInstWords[EVSINST_NUM] = {
+    "NPCID", "JUDGE", "TRUE", "FALSE", "GOTO", "FLAG", "TALK", "\"", "CHOICE", "SELECTED", "VOICE", "EFFECT", "SE", "EVENTEND",
+};
+const char* const kSubWords[] = {"ON", "OFF", "START", "END"};
+
+const std::vector<char> kWordRange = {'0', '9', 'A', 'Z', '.', '.', '_', '_', 'a', 'z'};
+const std::vector<char> kLabelRange = {'E', 'E', 'V', 'V', 'T', 'T', '0', '9'};
+const char kLabelPrefix[] = "EVT";
+
+// Words of a FLAG line: FLAG, ON or OFF, the number.
+constexpr int kFlagWordNum = 3;
+
+int ClassifyInstruction(const char* word)
+{
+    for (int i = 0; i < EVSINST_NUM; i++)
+        if (!strcmp(word, kInstWords[i])) return i;
+    return -1;
+}
+
+int ClassifySubWord(const char* word)
+{
+    for (int i = 0; i < int(std::size(kSubWords)); i++)
+        if (!strcmp(word, kSubWords[i])) return i;
+    return -1;
+}
+
+// The leading decimal digits of a word, 0 without any; it stops growing at
+// 65,536, which no flag or sound number reaches.
+uint32_t LeadingNumber(const char* word)
+{
+    uint32_t n = 0;
+    for (const char* p = word; *p >= '0' && *p <= '9'; p++) {
+        n = n * 10 + uint32_t(*p - '0');
+        if (n > EVFLAG_NUM) n = EVFLAG_NUM;
+    }
+    return n;
+}
+
+}  // namespace
+
+void EvsSetPresenter(CEvsPresenter* presenter) { g_pEvsPresenter = presenter; }
+
+CEvsPresenter* EvsGetPresenter() { return g_pEvsPresenter; }
+
+// A failing operation records its text for the caller, once per call.
+#define EVS_FAIL(text)       \
+    do {                     \
+        NoteError(text);     \
+        ORV_THROW(text);     \
+    } while (0)
+
+CEvScript::CEvScript()
+{
+    memset(m_dwFlag, 0, sizeof m_dwFlag);
+    InitInstTable();
+    ResetCursor();
+}
+
+void CEvScript::InitInstTable()
+{
+    static const int kAllowed[EVSMODE_NUM][10] = {
+        {EVSINST_JUDGE, EVSINST_GOTO, EVSINST_FLAG, EVSINST_TALK, EVSINST_CHOICE, EVSINST_VOICE, EVSINST_SE,
+         EVSINST_EFFECT, EVSINST_EVENTEND, -1},
+        {EVSINST_TRUE, EVSINST_FALSE, EVSINST_FLAG, -1},
+        {EVSINST_TALK, EVSINST_MES, -1},
+        {EVSINST_CHOICE, EVSINST_SELECTED, EVSINST_MES, -1},
+    };
+    for (int m = 0; m < EVSMODE_NUM; m++) {
+        for (int i = 0; i < 30; i++) m_InstTable[m][i] = -1;
+        for (int i = 0; i < 10 && kAllowed[m][i] >= 1; i++) m_InstTable[m][i] = kAllowed[m][i];
+    }
+}
+
+void CEvScript::ClearChoice()
+{
+    m_strChoice.clear();
+    m_iSelect = -1;
+}
+
+void CEvScript::ResetCursor()
+{
+    ClearChoice();
+    m_iCursorX = 0;
+    m_iCursorY = 0;
+    m_iMode = EVSMODE_NONE;
+    m_bEnded = 0;
+}
+
+void CEvScript::NoteError(const char* text)
+{
+    if (m_strError.empty()) NoteError(text, m_iCursorY, m_iCursorX);
+}
+
+void CEvScript::NoteError(const char* text, int line, int column)
+{
+    if (!m_strError.empty()) return;
+    m_strError = text;
+    m_iErrorLine = line;
+    m_iErrorColumn = column;
+}
+
+void CEvScript::Clear()
+{
+    CCsvTool::Clear();
+    ResetCursor();
+    if (g_pEvsPresenter) g_pEvsPresenter->ReleaseSound();
+    m_vNpc.clear();
+    m_vLabel.clear();
+}
+
+int CEvScript::CommonProcOfAfterLoad(const char* text, int size, int strip)
+{
+    m_strError.clear();
+    try {
+        if (!CCsvTool::CommonProcOfAfterLoad(text, size, strip)) {
+            NoteError("!CCsvTool::CommonProcOfAfterLoad", -1, -1);
+            ORV_THROW("!CCsvTool::CommonProcOfAfterLoad");
+        }
+        if (!Pickup(&CEvScript::PickupNpcCB) || m_vNpc.empty()) {
+            NoteError("no NPCID cell", -1, -1);
+            ORV_THROW("!PickupNPC");
+        }
+        if (!Pickup(&CEvScript::PickupLabelCB) || m_vLabel.empty()) {
+            NoteError("no label", -1, -1);
+            ORV_THROW("!PickupLabelCB");
+        }
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "CEvScript::CommonProcOfAfterLoad", e);
+        return 0;
+    }
+}
+
+// Only letter-led cells can be NPC entries or labels: messages, choice
+// marks, digits and double-byte text are passed over.
+int CEvScript::Pickup(int (CEvScript::*callback)(int line, int column))
+{
+    try {
+        for (int i = 0; i < GetStringNum(); i++) {
+            for (int j = 0; j < GetColumnNum(); j++) {
+                const char* cell = GetCellStr(i, j);
+                if (!cell) {
+                    DebugPrintf("i = %d, j = %d\n", i, j);
+                    ORV_THROW("!szStr");
+                }
+                const auto first = static_cast<signed char>(cell[0]);
+                if (first < 0x41 || first > 0x7A) continue;
+                if (!(this->*callback)(i, j)) ORV_THROW("!pPickupCB");
+            }
+        }
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "CEvScript::Pickup", e);
+        return 0;
+    }
+}
 
 int CEvScript::CheckFlag(uint32_t n) const
 {
@@ -96,6 +256,359 @@ int CEvScript::LoadData()
     }
     SetFlagBytes(bytes);
     return 1;
+}
+
+int CEvScript::PickupNpcCB(int line, int column)
+{
+    const char* cell = GetCellStr(line, column);
+    Words words;
+    if (!ExtractWord(cell, words, kWordRange)) {
+        DebugPrintf("line = %d, column = %d\n", line, column);
+        DebugPrintf("%s:%s\n", "CEvScript::PickupNpcCB", "!ExtractWord");
+        return 0;
+    }
+    if (words.GetStringNum() != 2) return 1;
+    const int code = ClassifyInstruction(words.GetLine(0));
+    if (code < 0) {
+        NoteError("two words without an instruction", line, column);
+        DebugPrintf("%s:%s\n", "CEvScript::PickupNpcCB", "0 > instruction");
+        return 0;
+    }
+    if (code == EVSINST_NPCID) m_vNpc.push_back({cell, column, line});
+    return 1;
+}
+
+int CEvScript::PickupLabelCB(int line, int column)
+{
+    const char* cell = GetCellStr(line, column);
+    Words words;
+    if (!ExtractWord(cell, words, kLabelRange)) {
+        DebugPrintf("%s:%s\n", "CEvScript::PickupLabelCB", "!ExtractWord");
+        return 0;
+    }
+    if (words.GetStringNum() > 0 && strlen(words.GetLine(0)) == strlen(cell)) m_vLabel.push_back({cell, column, line});
+    return 1;
+}
+
+int CEvScript::IsValidCell(int column, int line) const
+{
+    if (column >= 0 && column < GetColumnNum() && line >= 0 && line < GetStringNum()) return 1;
+    DebugPrintf("x:%d, y:%d\n", column, line);
+    return 0;
+}
+
+int CEvScript::SetCurrentCell(int column, int line)
+{
+    if (!IsValidCell(column, line)) return 0;
+    m_iCursorX = column;
+    m_iCursorY = line;
+    return 1;
+}
+
+int CEvScript::GotoNextCell()
+{
+    if (m_bJump) return 1;
+    if (SetCurrentCell(m_iCursorX, m_iCursorY + 1)) return 1;
+    DebugPrintf("x = %d, y = %d\n", m_iCursorX, m_iCursorY + 1);
+    NoteError("the event runs off the end of the table");
+    DebugPrintf("%s:%s\n", "CEvScript::GotoNextCell", "goto next cell fail");
+    return 0;
+}
+
+int CEvScript::IsCursorOnMes() const
+{
+    const char* cell = GetCellStr(m_iCursorY, m_iCursorX);
+    return cell && cell[0] == '"';
+}
+
+// A label in the last column has no cell to its right, so it cannot be a target.
+int CEvScript::MoveToLabel(const char* name)
+{
+    for (const EvsPickupCell& label : m_vLabel) {
+        if (strcmp(label.text, name)) continue;
+        if (!SetCurrentCell(label.column + 1, label.line)) break;
+        m_bJump = 1;
+        return 1;
+    }
+    DebugPrintf("label %s is not regist\n", name);
+    NoteError((std::string("no label ") + name).c_str());
+    return 0;
+}
+
+int CEvScript::StartNPC(const char* number)
+{
+    m_strError.clear();
+    try {
+        m_bEnded = 0;
+        const std::string label = std::string(kLabelPrefix) + number;
+        if (!MoveToLabel(label.c_str())) {
+            // The missing label is the fault, not the cell the cursor was left on.
+            m_iErrorLine = m_iErrorColumn = -1;
+            ORV_THROW("!MoveToLabel");
+        }
+        const std::string picture = std::string("bg") + number + ".bmp";
+        if (!g_pEvsPresenter || !g_pEvsPresenter->SetBackground(picture.c_str())) {
+            NoteError(("background " + picture + " cannot be shown").c_str());
+            ORV_THROW("!ChangeTexture");
+        }
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "CEvScript::StartNPC", e);
+        return 0;
+    }
+}
+
+const char* CEvScript::GetMesText(const char* cell)
+{
+    const size_t len = cell ? strlen(cell) : 0;
+    if (!cell || len >= EVS_MES_SIZE) {
+        DebugPrintf("too long str\n");
+        return nullptr;
+    }
+    // The closing quote goes only when it is there: a cell that lost it keeps its last character.
+    size_t end = len;
+    if (end > 1 && cell[end - 1] == '"') end--;
+    const size_t start = len > 0 ? 1 : 0;
+    memcpy(m_szMesText, cell + start, end - start);
+    m_szMesText[end - start] = 0;
+    return m_szMesText;
+}
+
+int CEvScript::ProcPreFlagSetCheck(const Words& words, uint32_t& n, int& sub)
+{
+    if (words.GetStringNum() != kFlagWordNum) {
+        NoteError("SCRIPT_WORD_NUM_FLAG != string num");
+        return 0;
+    }
+    n = LeadingNumber(words.GetLine(2));
+    sub = ClassifySubWord(words.GetLine(1));
+    if (sub < 0) {
+        DebugPrintf("%s is unknown sub word\n", words.GetLine(1));
+        NoteError("ClassifySubWord was fail");
+        return 0;
+    }
+    return 1;
+}
+
+int CEvScript::Execute()
+{
+    m_strError.clear();
+    try {
+        if (g_pEvsPresenter && g_pEvsPresenter->IsFadeBusy()) return 1;
+        m_bJump = 0;
+        if (IsCursorOnMes() && !GotoNextCell()) ORV_THROW("!GotoNextCell");
+        int run = 1;
+        for (int count = 0; run; count++) {
+            if (count >= EVS_RUN_LIMIT) EVS_FAIL("the event never stops (a jump cycle)");
+            m_bJump = 0;
+            const char* cell = GetCellStr(m_iCursorY, m_iCursorX);
+            if (!cell) EVS_FAIL("!szStr");
+            if (!*cell) {
+                if (!GotoNextCell()) ORV_THROW("!GotoNextCell");
+                continue;
+            }
+            Words words;
+            if (!ExtractWord(cell, words, kWordRange)) {
+                DebugPrintf("szStr :%s\n", cell);
+                EVS_FAIL("!ExtractWord");
+            }
+            const int code = IsCursorOnMes() ? EVSINST_MES
+                             : words.GetStringNum() ? ClassifyInstruction(words.GetLine(0))
+                                                    : -1;
+            if (code < 0) EVS_FAIL("unknown instruction");
+            if (m_iMode < 0 || m_iMode >= EVSMODE_NUM) {
+                DebugPrintf("mode : %d\n", m_iMode);
+                EVS_FAIL("unknown mode");
+            }
+            bool allowed = false;
+            for (int i = 0; i < 30 && m_InstTable[m_iMode][i] >= 1; i++)
+                if (m_InstTable[m_iMode][i] == code) allowed = true;
+            int ok = 0;
+            if (allowed) {
+                switch (m_iMode) {
+                case EVSMODE_NONE: ok = ExecModeNone(code, words, run); break;
+                case EVSMODE_JUDGE: ok = ExecModeJudge(code, words, run); break;
+                case EVSMODE_TALK: ok = ExecModeTalk(code, words, run); break;
+                default: ok = ExecModeChoice(code, words, run); break;
+                }
+            } else {
+                static const char* const kModeNames[EVSMODE_NUM] = {"no block", "a JUDGE block", "a TALK block",
+                                                                   "a CHOICE block"};
+                NoteError((std::string(code == EVSINST_MES ? "a message" : kInstWords[code]) + " is not allowed in " +
+                           kModeNames[m_iMode])
+                              .c_str());
+            }
+            if (!ok) {
+                DebugPrintf("line:%d, column:%d, mode:%d %s\n", m_iCursorY, m_iCursorX, m_iMode, cell);
+                EVS_FAIL("can't execute instruction");
+            }
+            if (run && !GotoNextCell()) ORV_THROW("!GotoNextCell");
+        }
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "CEvScript::Execute", e);
+        return 0;
+    }
+}
+
+int CEvScript::ExecModeNone(int code, const Words& words, int& run)
+{
+    try {
+        const int num = words.GetStringNum();
+        switch (code) {
+        case EVSINST_JUDGE:
+            m_iMode = EVSMODE_JUDGE;
+            m_iJudgeResult = 1;
+            m_bJudgeAsked = 0;
+            return 1;
+        case EVSINST_GOTO:
+            if (num < 2) EVS_FAIL("Syntax Error");
+            if (!MoveToLabel(words.GetLine(1))) ORV_THROW("!MoveToLabel");
+            return 1;
+        case EVSINST_FLAG: {
+            uint32_t n;
+            int sub;
+            if (!ProcPreFlagSetCheck(words, n, sub)) ORV_THROW("!ProcPreFlagSetCheck");
+            if (sub != EVSSUB_ON && sub != EVSSUB_OFF) {
+                DebugPrintf("sub = %d\n", sub);
+                EVS_FAIL("Syntax Error at flag");
+            }
+            // A system flag here is only traced: the script cannot change the system area.
+            SetScriptFlag(n, sub == EVSSUB_ON);
+            return 1;
+        }
+        case EVSINST_TALK: {
+            if (num < 5 || ClassifySubWord(words.GetLine(1)) != EVSSUB_START) EVS_FAIL("Syntax Error");
+            const char* chara = words.GetLine(4);
+            const char* face = words.GetLine(2);
+            if (strlen(chara) > EVS_CHARA_WORD_MAX || strlen(face) > EVS_FACE_WORD_MAX) EVS_FAIL("Syntax Error");
+            if (!g_pEvsPresenter || !g_pEvsPresenter->ShowChara(chara, face)) EVS_FAIL("ShowEvChara");
+            m_iMode = EVSMODE_TALK;
+            return 1;
+        }
+        case EVSINST_CHOICE:
+            if (num < 2 || ClassifySubWord(words.GetLine(1)) != EVSSUB_START) EVS_FAIL("Syntax Error");
+            m_iMode = EVSMODE_CHOICE;
+            ClearChoice();
+            return 1;
+        case EVSINST_VOICE:
+        case EVSINST_SE:
+            if (num < 2)
+                DebugPrintf("%s:%s\n", code == EVSINST_VOICE ? "EvsPlayVOICE" : "EvsPlaySE", "no param");
+            else if (g_pEvsPresenter) {
+                const int n = int(LeadingNumber(words.GetLine(1)));
+                if (!(code == EVSINST_VOICE ? g_pEvsPresenter->PlayVoice(n) : g_pEvsPresenter->PlaySE(n)))
+                    DebugPrintf("%s:%d\n", code == EVSINST_VOICE ? "voice fail" : "se fail", n);
+            }
+            return 1;
+        case EVSINST_EFFECT:
+            if (num < 3)
+                DebugPrintf("%s:%s\n", "EvsDspEff", "few param");
+            else if (g_pEvsPresenter && !g_pEvsPresenter->ShowEffect(words.GetLine(1), words.GetLine(2)))
+                DebugPrintf("%s:%s\n", "EvsDspEff", "effect fail");
+            return 1;
+        case EVSINST_EVENTEND:
+            for (uint32_t n = 0; n < EVFLAG_SCRIPT_AREA; n++) SetSysFlag(n, 0);
+            if (g_pEvsPresenter) g_pEvsPresenter->EndEvent();
+            run = 0;
+            m_bEnded = 1;
+            if (g_pEvsPresenter) g_pEvsPresenter->ReleaseSound();
+            if (!SaveData()) DebugPrintf("%s:%s\n", "CEvScript::ExecModeNone", "EVENTEND could not save the flags");
+            return 1;
+        default:
+            DebugPrintf("instruction=%d\n", code);
+            EVS_FAIL("unkown instruction");
+        }
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "CEvScript::ExecModeNone", e);
+        return 0;
+    }
+}
+
+int CEvScript::ExecModeJudge(int code, const Words& words, int& run)
+{
+    (void)run;
+    try {
+        switch (code) {
+        case EVSINST_TRUE:
+        case EVSINST_FALSE: {
+            if (words.GetStringNum() < 2) EVS_FAIL("Syntax Error");
+            if (!m_bJudgeAsked) {
+                m_iJudgeResult = JudgeOutcome(m_iJudgeResult);
+                m_bJudgeAsked = 1;
+            }
+            const char* target = words.GetLine(1);
+            const bool jumps = (code == EVSINST_TRUE) == (m_iJudgeResult == 1) && strcmp(target, "NONE");
+            if (code == EVSINST_FALSE || jumps) m_iMode = EVSMODE_NONE;
+            if (jumps && !MoveToLabel(target)) ORV_THROW("!MoveToLabel");
+            return 1;
+        }
+        case EVSINST_FLAG: {
+            uint32_t n;
+            int sub;
+            if (!ProcPreFlagSetCheck(words, n, sub)) ORV_THROW("!ProcPreFlagSetCheck");
+            if (sub != EVSSUB_ON && sub != EVSSUB_OFF) {
+                DebugPrintf("sub = %d\n", sub);
+                EVS_FAIL("Syntax Error at flag");
+            }
+            const int set = CheckFlag(n);
+            m_iJudgeResult = m_iJudgeResult && (sub == EVSSUB_ON ? set : !set);
+            return 1;
+        }
+        default:
+            DebugPrintf("instruction=%d\n", code);
+            EVS_FAIL("unkown instruction");
+        }
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "CEvScript::ExecModeJudge", e);
+        return 0;
+    }
+}
+
+int CEvScript::ExecModeTalk(int code, const Words& words, int& run)
+{
+    (void)words;
+    if (code == EVSINST_TALK) {
+        m_iMode = EVSMODE_NONE;
+        return 1;
+    }
+    run = 0;
+    return 1;
+}
+
+int CEvScript::ExecModeChoice(int code, const Words& words, int& run)
+{
+    (void)run;
+    try {
+        switch (code) {
+        case EVSINST_MES: {
+            const char* mark = m_iCursorX > 0 ? GetCellStr(m_iCursorY, m_iCursorX - 1) : nullptr;
+            if (!mark || mark[0] != '@') {
+                DebugPrintf("%d, %d, %s", m_iCursorX, m_iCursorY, GetCellStr(m_iCursorY, m_iCursorX));
+                EVS_FAIL("Syntax Error");
+            }
+            const char* text = GetMesText(GetCellStr(m_iCursorY, m_iCursorX));
+            if (!text) EVS_FAIL("too long str");
+            std::string entry = m_strChoice.empty() ? "" : "$n";
+            entry += std::string("$c0") + text + "$c0";
+            if (m_strChoice.size() + entry.size() >= EVS_CHOICE_SIZE) EVS_FAIL("too many choices");
+            m_strChoice += entry;
+            return 1;
+        }
+        case EVSINST_CHOICE: m_iMode = EVSMODE_NONE; return 1;
+        default:
+            if (words.GetStringNum() < 3) EVS_FAIL("Syntax Error");
+            if (int(LeadingNumber(words.GetLine(1))) == m_iSelect &&
+                !MoveToLabel(words.GetLine(words.GetStringNum() - 1))) {
+                DebugPrintf("%s\n", GetCellStr(m_iCursorY, m_iCursorX));
+                ORV_THROW("!MoveToLabel");
+            }
+            return 1;
+        }
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "CEvScript::ExecModeChoice", e);
+        return 0;
+    }
 }
 
 void EvsGetFlagBytes(uint8_t* out) { g_EvScript.GetFlagBytes(out); }

@@ -54,7 +54,9 @@ int CTree::AddSibling(CTree* pNode, CTree* after, int atEnd)
         while (behind && behind != after) behind = behind->m_pNext;
         if (!behind) return 0;
     }
-    ChainEnd(pNode)->m_pNext = behind->m_pNext;
+    // Only a chain that lands in the middle needs its end found, so putting a
+    // node in front of a long chain of children stays cheap.
+    if (behind->m_pNext) ChainEnd(pNode)->m_pNext = behind->m_pNext;
     behind->m_pNext = pNode;
     return 1;
 }
