@@ -5,8 +5,10 @@
 #include <iterator>
 #include <string>
 
+#include "BcbDfmDesktop.h"
 #include "EvScript.h"
 #include "Gloabel.h"
+#include "bcbLoader.h"
 #include "cardGet.h"
 #include "display.h"
 #include "drawText.h"
@@ -151,6 +153,31 @@ int InitTextureManager()
 
 int InitTextBitmap() { return CreateDibForDrawText(); }
 
+int InitDesktop()
+{
+    g_pDesktop = new CBcbDesktopDraw;
+    if (g_pDesktop->Create("_desktop_", "_desktop_", 0, 0, APP_CLIENT_WIDTH, APP_CLIENT_HEIGHT, 0, 0)) return 1;
+    DebugPrintf("init g_pDesktop fail\n");
+    return 0;
+}
+
+int InitCommonForms()
+{
+    // A form that fails is written to the log by the loader; start-up goes on.
+    static const char* const kForms[][2] = {
+        {"yesnowindow", "load yesno fail\n"}, {"attension", "load attension fail\n"}, {"chrMsg", "load chrMsg fail\n"}};
+    for (const auto& form : kForms)
+        if (!LoadDFMFile(form[0], nullptr, g_pDesktop)) DebugPrintf("%s", form[1]);
+    return 1;
+}
+
+int InitObjectIds()
+{
+    if (g_pDesktop && g_pDesktop->SetIdByCallBack(GetObjIdByName)) return 1;
+    DebugPrintf("set id fail\n");
+    return 0;
+}
+
 int InitSyncThreads() { return SyncThInit(); }
 
 int ExitSyncThreads() { return SyncThEnd(); }
@@ -164,6 +191,13 @@ int ExitTextTextures()
 int ExitTasks()
 {
     TaskDeleteAll();
+    return 1;
+}
+
+int ExitDesktop()
+{
+    delete g_pDesktop;
+    g_pDesktop = nullptr;
     return 1;
 }
 
@@ -238,10 +272,10 @@ const APPSTEP kAppSteps[] = {
     {APP_PHASE_GAME, "random cursors", InitRandom, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "program-wide resources", StartupCreateResource, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "texture manager", InitTextureManager, APP_STEP_GOES_ON},
-    {APP_PHASE_GAME, "desktop", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "desktop", InitDesktop, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "text bitmap", InitTextBitmap, APP_STEP_GOES_ON},
-    {APP_PHASE_GAME, "common forms", nullptr, APP_STEP_GOES_ON},
-    {APP_PHASE_GAME, "object ids", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "common forms", InitCommonForms, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "object ids", InitObjectIds, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "common forms hidden", nullptr, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "start-up sounds", InitStartupSounds, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "sync threads", InitSyncThreads, APP_STEP_GOES_ON},
@@ -253,7 +287,7 @@ const APPSTEP kAppSteps[] = {
     {APP_PHASE_EXIT, "text textures", ExitTextTextures, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "tasks", ExitTasks, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "program-wide resources", StartupReleaseResource, APP_STEP_GOES_ON},
-    {APP_PHASE_EXIT, "desktop", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_EXIT, "desktop", ExitDesktop, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "texture manager", ExitTextureManager, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "display device", ExitDisplay, APP_STEP_GOES_ON},
     {APP_PHASE_EXIT, "card table and packs", ExitCardTableAndPacks, APP_STEP_GOES_ON},

@@ -144,7 +144,8 @@ void DrawListFlush(int discard)
             switch (cmd->kind) {
             case DRAWCMD_SPRITE: {
                 SPRITEDRAW* sprite = static_cast<SPRITEDRAW*>(cmd->pRecord);
-                if (!discard) sprite->pTexture->Draw(sprite);
+                // A control may let go of its texture after queueing the record.
+                if (!discard && sprite->pTexture) sprite->pTexture->Draw(sprite);
                 break;
             }
             case DRAWCMD_PRIM: {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BcbDfmDesktop.h"
 #include "Gloabel.h"
 #include "log.h"
 
@@ -614,3 +615,16 @@ int CEvScript::ExecModeChoice(int code, const Words& words, int& run)
 void EvsGetFlagBytes(uint8_t* out) { g_EvScript.GetFlagBytes(out); }
 
 void EvsSetFlagBytes(const uint8_t* in) { g_EvScript.SetFlagBytes(in); }
+
+void DelDFM_Node(int id)
+{
+    if (!g_pDesktop) return;
+    g_pDesktop->SetFocusObj(nullptr);
+    CBcbWin* obj = g_pDesktop->GetObjByID(id);
+    if (!obj) return;
+    CBcbForm* form = obj->AsForm();
+    if (!form || form->Parent() != g_pDesktop || !g_pDesktop->RemoveForm(form)) {
+        DebugPrintf("nodeIx = %d\n", id);
+        DebugPrintf("%s:%s\n", "DelDFM_Node", "DelTree");
+    }
+}

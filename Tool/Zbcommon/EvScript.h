@@ -183,3 +183,7 @@ extern CEvScript g_EvScript;
 // The save file's hands on the flags of g_EvScript (GlobalSetEvFlagProcs).
 void EvsGetFlagBytes(uint8_t* out);
 void EvsSetFlagBytes(const uint8_t* in);
+
+// Removes the form with this object id, and everything under it, from the
+// desktop after clearing the desktop's focus; an id no form has does nothing.
+void DelDFM_Node(int id);

@@ -1,0 +1,661 @@
+#include "bcbDrawObj.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "drawText.h"
+#include "log.h"
+#include "pack.h"
+#include "plat_clock.h"
+#include "setting.h"
+#include "texMng.h"
+#include "texture.h"
+
+namespace {
+
+constexpr uint32_t kColourWhite = 0x00FFFFFF;
+
+void LogOnce(bool& done, const char* owner, const char* text)
+{
+    if (done) return;
+    done = true;
+    char line[400];
+    snprintf(line, sizeof line, "[%s] %s\n", owner ? owner : "", text);
+    AppLogWrite(line, 1);
+}
+
+void SetTexDepthByVram(uint64_t threshold)
+{
+    uint64_t total = 0, free = 0;
+    if (TexGetVidMem(&total, &free) != TEX_S_OK) return;
+    if (free > threshold) {
+        g_dwOptFlags |= OPTFLAG_TEX32;
+        DebugPrintf("VRAM:%d use 32bit texture\n", int(free));
+    } else {
+        g_dwOptFlags &= ~OPTFLAG_TEX32;
+        DebugPrintf("VRAM:%d use 16bit texture\n", int(free));
+    }
+}
+
+// The longest prefix of whole characters of at most max bytes.
+size_t WholePrefix(const char* text, size_t max)
+{
+    size_t n = 0;
+    while (text[n]) {
+        const size_t len = size_t(StrControl::CharLen(text + n));
+        if (n + len > max) break;
+        n += len;
+    }
+    return n;
+}
+
+}  // namespace
+
+SPRITEDRAW* BcbDrawInit(SPRITEDRAW* rec)
+{
+    *rec = SPRITEDRAW {};
+    rec->priority = DRAWLIST_DEFAULT_PRIORITY;
+    rec->alpha = 1.0f;
+    rec->scale = 1.0f;
+    return rec;
+}
+
+void BcbDrawSetRect(SPRITEDRAW* rec, const RECT* rc)
+{
+    rec->x = rc->left;
+    rec->y = rc->top;
+    rec->rcSize = {0, 0, rc->right - rc->left, rc->bottom - rc->top};
+}
+
+int BcbDrawTileRect(SPRITEDRAW* tmpl, std::vector<SPRITEDRAW>& tiles, const RECT* rc)
+{
+    BcbDrawSetRect(tmpl, rc);
+    uint32_t tw = 0, th = 0;
+    if (tmpl->pTexture) tmpl->pTexture->GetSize(&tw, &th);
+    const int w = int(tw), h = int(th);
+    const int width = rc->right - rc->left, height = rc->bottom - rc->top;
+    if (w <= 0 || h <= 0 || width <= 0 || height <= 0) {
+        tiles.clear();
+        return 1;
+    }
+    const int64_t columns = (width + w - 1) / w;
+    const int64_t rows = (height + h - 1) / h;
+    const int64_t wanted = columns * rows;
+    const size_t count = size_t(std::min<int64_t>(wanted, BCBDRAW_TILE_MAX));
+    tiles.resize(count, *tmpl);
+    size_t k = 0;
+    for (int64_t i = 0; i < rows && k < count; ++i) {
+        int y = rc->top + int(i) * h;
+        if (y + h > rc->bottom) y = rc->bottom - h;
+        for (int64_t j = 0; j < columns && k < count; ++j, ++k) {
+            int x = rc->left + int(j) * w;
+            if (x + w > rc->right) x = rc->right - w;
+            tiles[k] = *tmpl;
+            const RECT cell {x, y, x + w, y + h};
+            BcbDrawSetRect(&tiles[k], &cell);
+        }
+    }
+    return wanted <= BCBDRAW_TILE_MAX;
+}
+
+int BcbDrawSetAlpah(SPRITEDRAW* rec, float alpha)
+{
+    if (alpha < 0.0f) {
+        DebugPrintf("%s:%s\n", "BcbDrawSetAlpah", "alpha is out of range");
+        return 0;
+    }
+    if (alpha < 1.0f) {
+        rec->flags |= SPRFLAG_ALPHA;
+        rec->alpha = alpha;
+    } else {
+        rec->flags &= ~SPRFLAG_ALPHA;
+        rec->alpha = 1.0f;
+    }
+    return 1;
+}
+
+int ClearTexArray(CPackTexture** tex, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!tex[i]) continue;
+        if (!g_pTexMng || !g_pTexMng->ReleaseTexture(tex[i])) {
+            DebugPrintf("%s:%s\n", "ClearTexArray", "!g_pTexMng->ReleaseTexture");
+            return 0;
+        }
+        tex[i] = nullptr;
+    }
+    return 1;
+}
+
+int GetTexArray(CPackTexture** tex, int count, const char (*names)[CBCWIN_NAME_SIZE])
+{
+    try {
+        for (int i = 0; i < count; ++i) {
+            if (tex[i]) continue;
+            int pack = 0;
+            const int ix = ResIxFind(names[i], &pack);
+            if (0 > ix) {
+                DebugPrintf("%s\n", names[i]);
+                ORV_THROW("0 > ix");
+            }
+            tex[i] = g_pTexMng ? g_pTexMng->GetTexture(ix, pack) : nullptr;
+            if (!tex[i]) ORV_THROW("!paTex[i]");
+        }
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "GetTexArray", e);
+        return 0;
+    }
+}
+
+void SetTexDepthByVram32M() { SetTexDepthByVram(33554432); }
+
+void SetTexDepthByVram128M() { SetTexDepthByVram(134217728); }
+
+void BcbDrawTextLines(std::vector<TEXTDRAW>& recs, int x, int y, int a, int indent, double charWidth, bool frame,
+                      uint32_t frameColor)
+{
+    bool any = false;
+    for (const TEXTDRAW& r : recs) any = any || r.text[0];
+    if (!any) return;
+    for (size_t i = 0; i < recs.size(); ++i) {
+        TEXTDRAW& r = recs[i];
+        r.x = x + (i == 0 ? indent : 0);
+        r.y = y + int(i) * a;
+        if (frame) {
+            const RECT box {r.x, r.y, x + int(double(strlen(r.text)) * charWidth), y + int(i) * a + a};
+            DrawListPushRect(&box, r.priority, frameColor, 0);
+        }
+        if (!r.text[0]) continue;
+        r.fontSize = a;
+        DrawListPushText(&r);
+    }
+}
+
+int SplitStrByDspWidth(StrControl& lines, int dspWidth, int fontType, int fontSize)
+{
+    if (dspWidth < fontSize) {
+        DebugPrintf("%s:%s\n", "SplitStrByDspWidth", "dspWidth < fontSize");
+        return 0;
+    }
+    StrControl out;
+    std::string rest, prefix;
+    for (int i = 0; i < lines.GetStringNum(); ++i) {
+        rest = lines.GetLine(i);
+        while (GetStrDspWidthByFont(rest.c_str(), fontSize, fontType) > dspWidth) {
+            // The longest prefix that fits, but never less than one character.
+            size_t cut = size_t(StrControl::CharLen(rest.c_str()));
+            for (size_t n = cut; n < rest.size();) {
+                const size_t next = n + size_t(StrControl::CharLen(rest.c_str() + n));
+                prefix.assign(rest, 0, next);
+                if (GetStrDspWidthByFont(prefix.c_str(), fontSize, fontType) > dspWidth) break;
+                cut = next;
+                n = next;
+            }
+            out.Add(rest.substr(0, cut).c_str());
+            rest.erase(0, cut);
+        }
+        out.Add(rest.c_str());
+    }
+    lines.Clear();
+    for (int i = 0; i < out.GetStringNum(); ++i) lines.Add(out.GetLine(i));
+    return 1;
+}
+
+// ---------------------------------------------------------------- tiles
+
+BCBTILES::BCBTILES() { BcbDrawInit(&tmpl); }
+
+void BCBTILES::Bind(CPackTexture* tex)
+{
+    tmpl.pTexture = tex;
+    for (SPRITEDRAW& t : tiles) t.pTexture = tex;
+}
+
+void BCBTILES::Tile(const RECT* rc, const char* owner)
+{
+    if (!BcbDrawTileRect(&tmpl, tiles, rc)) LogOnce(bCapLogged, owner, "は 256 枚を超えるタイルを要します");
+}
+
+void BCBTILES::Push()
+{
+    for (SPRITEDRAW& t : tiles) DrawListPushSprite(&t);
+}
+
+int BCBTILES::Release()
+{
+    const int ok = ClearTexArray(&pTexture, 1);
+    // Records already queued this frame are skipped by the flush.
+    Bind(nullptr);
+    return ok;
+}
+
+// ---------------------------------------------------------------- panel
+
+CBcbGrPanelDraw::~CBcbGrPanelDraw() { Clear(); }
+
+int CBcbGrPanelDraw::ProcSetWindowPos()
+{
+    RECT rc;
+    if (!GetClientRect(&rc)) return 0;
+    m_Tiles.Tile(&rc, GetFullName());
+    return 1;
+}
+
+void CBcbGrPanelDraw::Clear()
+{
+    if (!m_Tiles.Release()) DebugPrintf("%s:%s\n", "CBcbGrPanelDraw::Clear", "release tex");
+}
+
+int CBcbGrPanelDraw::GetTexture()
+{
+    if (!m_Tiles.pTexture && !GetTexArray(&m_Tiles.pTexture, 1, &m_szNameGr)) return 0;
+    m_Tiles.Bind(m_Tiles.pTexture);
+    return 1;
+}
+
+int CBcbGrPanelDraw::ProcDraw()
+{
+    if (!m_Tiles.tmpl.pTexture) {
+        if (!GetTexture()) return DrawFailed("!GetTexture");
+        return 1;
+    }
+    if (m_Tiles.pTexture != m_Tiles.tmpl.pTexture) {
+        m_Tiles.Bind(m_Tiles.pTexture);
+        return 1;
+    }
+    RECT rc;
+    if (!GetClientRect(&rc)) return DrawFailed("!GetClientRect");
+    m_Tiles.Tile(&rc, GetFullName());
+    if (m_pfnDrawCB && m_pfnDrawCB(this, &m_Tiles.tmpl)) return 1;
+    m_Tiles.Push();
+    return 1;
+}
+
+int CBcbGrPanelDraw::ChangeTexture(const char* name)
+{
+    if (!name || strlen(name) >= size_t(CBCWIN_NAME_SIZE)) {
+        DebugPrintf("%s:%s\n", "CBcbGrPanelDraw::ChangeTexture", "too long name");
+        return 0;
+    }
+    if (strcmp(name, m_szNameGr) == 0) return 1;
+    int pack = 0;
+    if (0 > ResIxFind(name, &pack)) {
+        DebugPrintf("%s:%s\n", "CBcbGrPanelDraw::ChangeTexture", "0 > ix");
+        return 0;
+    }
+    Clear();
+    strcpy(m_szNameGr, name);
+    if (!GetTexture()) {
+        DebugPrintf("%s:%s\n", "CBcbGrPanelDraw::ChangeTexture", "!GetTexture");
+        return 0;
+    }
+    return 1;
+}
+
+void CBcbGrPanelDraw::SetAlpha(float alpha)
+{
+    if (!BcbDrawSetAlpah(&m_Tiles.tmpl, alpha)) return;
+    for (SPRITEDRAW& t : m_Tiles.tiles) BcbDrawSetAlpah(&t, alpha);
+}
+
+float CBcbGrPanelDraw::GetAlpha() const
+{
+    return (m_Tiles.tmpl.flags & SPRFLAG_ALPHA) ? m_Tiles.tmpl.alpha : 1.0f;
+}
+
+void CBcbGrPanelDraw::SetZ(int priority)
+{
+    m_Tiles.tmpl.priority = priority;
+    for (SPRITEDRAW& t : m_Tiles.tiles) t.priority = priority;
+}
+
+// ---------------------------------------------------------------- drag panel
+
+CBcbGrDragPanelDraw::~CBcbGrDragPanelDraw() { Clear(); }
+
+int CBcbGrDragPanelDraw::ProcSetWindowPos()
+{
+    RECT rc;
+    if (!GetClientRect(&rc)) return 0;
+    m_Tiles.Tile(&rc, GetFullName());
+    return 1;
+}
+
+int CBcbGrDragPanelDraw::ProcDraw()
+{
+    if (m_Tiles.tmpl.pTexture) {
+        RECT rc;
+        if (!GetClientRect(&rc)) return DrawFailed("!GetClientRect");
+        m_Tiles.Tile(&rc, GetFullName());
+        m_Tiles.Push();
+        return 1;
+    }
+    if (!GetTexArray(&m_Tiles.pTexture, 1, &m_szNameGr)) return DrawFailed("!GetTexArray");
+    m_Tiles.Bind(m_Tiles.pTexture);
+    return 1;
+}
+
+void CBcbGrDragPanelDraw::Clear()
+{
+    if (!m_Tiles.Release()) DebugPrintf("%s:%s\n", "CBcbGrDragPanelDraw::Clear", "release tex");
+}
+
+// ---------------------------------------------------------------- button
+
+CBcbGrSButtonDraw::CBcbGrSButtonDraw() { BcbDrawInit(&m_Draw); }
+
+CBcbGrSButtonDraw::~CBcbGrSButtonDraw() { Clear(); }
+
+int CBcbGrSButtonDraw::ProcSetWindowPos()
+{
+    RECT rc;
+    if (!GetClientRect(&rc)) return 0;
+    BcbDrawSetRect(&m_Draw, &rc);
+    return 1;
+}
+
+int CBcbGrSButtonDraw::ProcDraw()
+{
+    if (m_Draw.pTexture) {
+        if (m_Draw.pTexture != m_pTexture[m_iGrIx]) {
+            m_Draw.pTexture = m_pTexture[m_iGrIx];
+            if (!m_Draw.pTexture) return DrawFailed("m_Draw.pTexture is null");
+        }
+        RECT rc;
+        if (!GetClientRect(&rc)) return DrawFailed("!GetClientRect");
+        BcbDrawSetRect(&m_Draw, &rc);
+        DrawListPushSprite(&m_Draw);
+        return 1;
+    }
+    if (!m_pTexture[m_iGrIx]) {
+        // Both pictures, whichever is missing.
+        const bool normal = GetTexArray(&m_pTexture[0], 1, &m_szNormalGr);
+        const bool active = GetTexArray(&m_pTexture[1], 1, &m_szActiveGr);
+        if (!normal || !active) return DrawFailed("!GetTexArray");
+    }
+    m_Draw.pTexture = m_pTexture[m_iGrIx];
+    return 1;
+}
+
+void CBcbGrSButtonDraw::Clear()
+{
+    if (!ClearTexArray(m_pTexture, 2)) DebugPrintf("%s:%s\n", "CBcbGrSButtonDraw::Clear", "release tex");
+    m_Draw.pTexture = nullptr;
+}
+
+void CBcbGrSButtonDraw::OnChangeCheck(bool checked) { m_iGrIx = checked ? 1 : 0; }
+
+int CBcbGrSButtonDraw::SetGrIx(int index)
+{
+    if (index < 0 || index > 1) {
+        DebugPrintf("%s:%s\n", "CBcbGrSButtonDraw::SetGrIx", "out of range");
+        return 0;
+    }
+    m_iGrIx = index;
+    if (m_pTexture[index]) m_Draw.pTexture = m_pTexture[index];
+    return 1;
+}
+
+// ---------------------------------------------------------------- number display
+
+CBcbGrNumDraw::CBcbGrNumDraw()
+{
+    for (SPRITEDRAW& d : m_Draw) BcbDrawInit(&d);
+}
+
+CBcbGrNumDraw::~CBcbGrNumDraw() { Clear(); }
+
+int CBcbGrNumDraw::SetDspNum(int number)
+{
+    if (!CBcbGrNum::SetDspNum(number)) return 0;
+    for (SPRITEDRAW& d : m_Draw) d.pTexture = nullptr;
+    uint32_t n = uint32_t(number);
+    for (int i = 0; i < m_iDigit; ++i) {
+        m_Draw[m_iDigit - 1 - i].pTexture = m_pTexture[n % 10];
+        n /= 10;
+    }
+    return 1;
+}
+
+int CBcbGrNumDraw::SetDigit(int count)
+{
+    if (!CBcbGrNum::SetDigit(count)) {
+        DebugPrintf("%s:%s\n", "CBcbGrNumDraw::SetDigit", "up class");
+        return 0;
+    }
+    return SetDspNum(m_iNum);
+}
+
+int CBcbGrNumDraw::ProcDraw()
+{
+    // No digits: nothing to draw, and nothing wrong.
+    if (m_iDigit == 0) return 1;
+    bool bound = true;
+    for (int i = 0; i < m_iDigit; ++i) bound = bound && m_Draw[i].pTexture;
+    if (!bound) {
+        if (!GetTexArray(m_pTexture, 10, m_szDigitName)) return DrawFailed("!GetTexArray");
+        SetDspNum(m_iNum);
+        return 1;
+    }
+    RECT rc;
+    if (!GetClientRect(&rc)) return DrawFailed("!GetClientRect");
+    if (!m_pTexture[0]) return DrawFailed("!m_pTexture[0]");
+    uint32_t w = 0, h = 0;
+    m_pTexture[0]->GetSize(&w, &h);
+    for (int p = 0; p < m_iDigit; ++p) {
+        const RECT cell {rc.left + p * int(w), rc.top, rc.right + p * int(w), rc.bottom};
+        BcbDrawSetRect(&m_Draw[p], &cell);
+        DrawListPushSprite(&m_Draw[p]);
+    }
+    return 1;
+}
+
+void CBcbGrNumDraw::Clear()
+{
+    if (!ClearTexArray(m_pTexture, 10)) DebugPrintf("%s:%s\n", "CBcbGrNumDraw::Clear", "release tex");
+    for (SPRITEDRAW& d : m_Draw) d.pTexture = nullptr;
+}
+
+void CBcbGrNumDraw::SetZ(int priority)
+{
+    for (SPRITEDRAW& d : m_Draw) d.priority = priority;
+}
+
+// ---------------------------------------------------------------- animation
+
+CBcbGrAnimDraw::CBcbGrAnimDraw() { BcbDrawInit(&m_Draw); }
+
+CBcbGrAnimDraw::~CBcbGrAnimDraw() { Clear(); }
+
+void CBcbGrAnimDraw::OnShow(bool shown)
+{
+    if (shown && !IsVisible()) m_dwStartTick = PlatTickCount();
+}
+
+void CBcbGrAnimDraw::Clear()
+{
+    if (!ClearTexArray(m_pTexture, m_iGrCount)) DebugPrintf("%s:%s\n", "CBcbGrAnimDraw::Clear", "!ClearTexArray");
+    m_Draw.pTexture = nullptr;
+    m_bLoaded = false;
+}
+
+int CBcbGrAnimDraw::LoadTexture()
+{
+    int ok = 1;
+    if (!m_bLoaded) {
+        // Every frame that can be loaded is; a missing one draws nothing.
+        for (int i = 0; i < m_iGrCount; ++i)
+            if (!GetTexArray(&m_pTexture[i], 1, &m_szFrameName[i])) ok = 0;
+        m_bLoaded = true;
+    }
+    m_Draw.pTexture = m_pTexture[0];
+    if (IsVisible()) m_dwStartTick = PlatTickCount();
+    return ok;
+}
+
+int CBcbGrAnimDraw::ChooseFrame(uint32_t elapsed) const
+{
+    uint64_t sumI = 0, sumA = 0;
+    for (int32_t v : m_vInterval) sumI += uint32_t(v);
+    for (int32_t v : m_vAnim) sumA += uint32_t(v);
+    const uint64_t total = sumI + sumA;
+    if (total == 0) return 0;
+    uint64_t t = elapsed % total;
+    auto runIndex = [&](uint64_t at) {
+        int f = 0;
+        uint64_t run = 0;
+        for (int32_t a : m_vAnim) {
+            run += uint32_t(a);
+            if (run > at) break;
+            ++f;
+        }
+        return f;
+    };
+    int f = 0;
+    if (m_vInterval.empty()) {
+        f = runIndex(t);
+    } else if (t > uint32_t(m_vInterval[0])) {
+        t -= uint32_t(m_vInterval[0]);
+        for (size_t j = 1; j < m_vInterval.size() && uint32_t(m_vInterval[j]) <= t; ++j) t -= uint32_t(m_vInterval[j]);
+        f = t >= sumA ? 0 : 1 + runIndex(t);
+    }
+    const int last = int(m_vAnim.size()) - 1;
+    return std::max(0, std::min(f, last));
+}
+
+int CBcbGrAnimDraw::ProcDraw()
+{
+    const uint32_t elapsed = PlatTickCount() - m_dwStartTick;
+    if (!m_bLoaded) {
+        if (!LoadTexture()) return DrawFailed("!GetTexArray");
+        return 1;
+    }
+    uint64_t total = 0;
+    for (int32_t v : m_vInterval) total += uint32_t(v);
+    for (int32_t v : m_vAnim) total += uint32_t(v);
+    if (total == 0) return DrawFailed("anim timing not set");
+    if (elapsed > total) NotifyForm(BCBMSG_ANIM_END);
+    const int f = ChooseFrame(elapsed);
+    // A frame without picture shows nothing while the clock runs on.
+    m_Draw.pTexture = f < m_iGrCount ? m_pTexture[f] : nullptr;
+    if (!m_Draw.pTexture) return 1;
+    RECT rc;
+    if (!GetClientRect(&rc)) return DrawFailed("!GetClientRect");
+    BcbDrawSetRect(&m_Draw, &rc);
+    DrawListPushSprite(&m_Draw);
+    return 1;
+}
+
+// ---------------------------------------------------------------- label
+
+CBcbSimpleLabelDraw::CBcbSimpleLabelDraw()
+{
+    TEXTDRAW first {};
+    first.priority = DRAWLIST_DEFAULT_PRIORITY;
+    first.color = kColourWhite;
+    first.fontSize = m_iFontSize;
+    m_vDraw.push_back(first);
+}
+
+int CBcbSimpleLabelDraw::ProcDraw()
+{
+    RECT rc;
+    if (!GetClientRect(&rc)) return DrawFailed("!GetClientRect");
+    BcbDrawTextLines(m_vDraw, rc.left, rc.top, m_iFontSize, 0, 0.0, false, 0);
+    return 1;
+}
+
+int CBcbSimpleLabelDraw::ConvGameText(const char* text, std::string& out)
+{
+    out.clear();
+    for (const char* p = text; *p;) {
+        if (p[0] == '$' && p[1] == 'n') {
+            out += '\n';
+            p += 2;
+            continue;
+        }
+        const int len = StrControl::CharLen(p);
+        out.append(p, size_t(len));
+        p += len;
+    }
+    return 1;
+}
+
+int CBcbSimpleLabelDraw::SplitStrByWidth(StrControl& lines)
+{
+    return SplitStrByDspWidth(lines, GetWidth(), m_vDraw.front().fontType, m_iFontSize);
+}
+
+int CBcbSimpleLabelDraw::SetStr(const char* text)
+{
+    if (!text) return 0;
+    if (!*text) {
+        m_vDraw.resize(1);
+        m_vDraw.front().text[0] = '\0';
+        m_LastText.clear();
+        return 1;
+    }
+    if (m_LastText == text) return 1;
+    std::string conv;
+    ConvGameText(text, conv);
+    StrControl lines;
+    if (!lines.LoadFromMem(conv.c_str(), int(conv.size()), 1)) {
+        DebugPrintf("%s:%s\n", "CBcbSimpleLabelDraw::SetStr", "!LoadFromMem");
+        return 0;
+    }
+    if (lines.GetStringNum() == 0) {
+        DebugPrintf("%s:%s\n", "CBcbSimpleLabelDraw::SetStr", "!m_StringNum");
+        return 0;
+    }
+    SplitStrByWidth(lines);
+    const TEXTDRAW tmpl = m_vDraw.front();
+    m_vDraw.assign(size_t(lines.GetStringNum()), tmpl);
+    for (int i = 0; i < lines.GetStringNum(); ++i) {
+        const char* line = lines.GetLine(i);
+        const size_t n = WholePrefix(line, TEXTDRAW_TEXT_SIZE - 1);
+        memcpy(m_vDraw[size_t(i)].text, line, n);
+        m_vDraw[size_t(i)].text[n] = '\0';
+    }
+    m_LastText = text;
+    return 1;
+}
+
+void CBcbSimpleLabelDraw::SetColor(uint8_t red, uint8_t green, uint8_t blue)
+{
+    m_CRed = red;
+    m_CGreen = green;
+    m_CBlue = blue;
+    const COLORREF c = COLORREF(red) | COLORREF(green) << 8 | COLORREF(blue) << 16;
+    for (TEXTDRAW& r : m_vDraw) r.color = c;
+}
+
+void CBcbSimpleLabelDraw::SetFontType(int type)
+{
+    for (TEXTDRAW& r : m_vDraw) r.fontType = type;
+}
+
+void CBcbSimpleLabelDraw::SetFontSize(int size)
+{
+    CBcbSimpleLabel::SetFontSize(size);
+    for (TEXTDRAW& r : m_vDraw) r.fontSize = size;
+}
+
+void CBcbSimpleLabelDraw::SetZ(int priority)
+{
+    for (TEXTDRAW& r : m_vDraw) r.priority = priority;
+}
+
+double CBcbSimpleLabelDraw::GetStrWidth(const char* text)
+{
+    if (m_vDraw.empty()) return 0;
+    return GetStrDspWidthByFont(text, m_iFontSize, m_vDraw.front().fontType);
+}
+
+double CBcbSimpleLabelDraw::GetStrWidth()
+{
+    double widest = 0;
+    for (const TEXTDRAW& r : m_vDraw) widest = std::max(widest, GetStrWidth(r.text));
+    return widest;
+}
