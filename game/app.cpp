@@ -10,6 +10,7 @@
 #include "Gloabel.h"
 #include "bcbLoader.h"
 #include "cardGet.h"
+#include "cpuBlThink.h"
 #include "display.h"
 #include "drawText.h"
 #include "input.h"
@@ -279,7 +280,7 @@ const APPSTEP kAppSteps[] = {
     {APP_PHASE_GAME, "common forms hidden", nullptr, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "start-up sounds", InitStartupSounds, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "sync threads", InitSyncThreads, APP_STEP_GOES_ON},
-    {APP_PHASE_GAME, "CPU weights", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "CPU weights", CpuBlInit, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "card acquisition", CardGetInit, APP_STEP_GOES_ON},
 
     {APP_PHASE_EXIT, "start-up sounds", ExitStartupSounds, APP_STEP_GOES_ON},

@@ -182,6 +182,13 @@ std::vector<std::string> PileTokens(const CardPile& pile, bool withMarks)
     return items;
 }
 
+// The deck lists the sides point to, alive until the next build of the side.
+std::vector<DECKENTRY>& SideDeckList(int player)
+{
+    static std::vector<DECKENTRY> lists[BL_PLAYER_NUM];
+    return lists[player];
+}
+
 }  // namespace
 
 void TestCardTableSetup(const std::vector<TestCard>& cards)
@@ -198,6 +205,8 @@ void TestCardTableSetup(const std::vector<TestCard>& cards)
         c.cost = t.cost;
         c.factor = t.factor;
         c.drawBonus = t.drawBonus;
+        c.attack = t.attack;
+        c.endurance = t.endurance;
         c.iconMask0 = t.icons0;
         c.iconMask1 = t.icons1;
         c.flags = t.flags;
@@ -256,9 +265,9 @@ void BuildSide(int player, const std::string& description)
     faceless.pfnReleaseFace = nullptr;
     BlSetBoardLinks(faceless);
     BlReleaseDeck(player);
-    static std::vector<DECKENTRY> s_Lists[BL_PLAYER_NUM];
-    s_Lists[player] = list;
-    BlSetupDeck(player, s_Lists[player].data(), 0);
+    std::vector<DECKENTRY>& kept = SideDeckList(player);
+    kept = list;
+    BlSetupDeck(player, kept.data(), 0);
     BlSetBoardLinks(links);
     PlayerDeck* const deck = BlGetDeck(player);
     if (deck->deck.nCount != int(numbers.size())) throw std::invalid_argument("a card is not in the table");
@@ -352,6 +361,14 @@ bool SideIsConsistent(int player)
         if (seen[card] != 1) return false;
     }
     return int(seen.size()) == cards;
+}
+
+void SetSideDeckList(int player, const std::vector<DECKENTRY>& list)
+{
+    std::vector<DECKENTRY>& kept = SideDeckList(player);
+    kept = list;
+    kept.push_back({0, 0, 0});
+    BlGetDeck(player)->pDeckList = kept.data();
 }
 
 BattleCard* SideCard(int player, uint16_t no)

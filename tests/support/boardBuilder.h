@@ -27,6 +27,8 @@ struct TestCard {
     uint8_t cost = 0;
     uint8_t factor = 0;
     uint8_t drawBonus = 0;
+    uint8_t attack = 0;
+    uint8_t endurance = 0;
     uint32_t icons0 = 1;
     uint32_t icons1 = 0;
     uint32_t flags = 0;
@@ -57,6 +59,10 @@ std::string DescribeSide(int player, bool withMarks = false);
 
 // Every card set up for the player lies in exactly one place.
 bool SideIsConsistent(int player);
+
+// Replaces the side's deck list (copies per card, ended by card number 0
+// here) after BuildSide, which lists one copy of each card it placed.
+void SetSideDeckList(int player, const std::vector<DECKENTRY>& list);
 
 // The BattleCard of the side whose card number is no (the first when several).
 BattleCard* SideCard(int player, uint16_t no);
