@@ -549,6 +549,16 @@ int CpuBlAgglSelAttacker(const CpuBlRuleList* M)
 // Break sequence
 // ---------------------------------------------------------------------------
 
+int CpuBlDamageEndStep()
+{
+    const bool human = BlIsDamageLost(CPUBL_HUMAN);
+    const bool cpu = BlIsDamageLost(CPUBL_CPU);
+    if (human && cpu) return 920;
+    if (human) return 910;
+    if (cpu) return 900;
+    return 0;
+}
+
 int CpuBlIsBreakStronger(const CARDDATA* breakCard, const CARDDATA* target)
 {
     if (SameCard(breakCard, target)) return 0;
@@ -1742,6 +1752,28 @@ int CpuBlInflGuardPos(int cpu, const BattleCard* attacker)
     }
 }
 
+namespace {
+
+int g_GuardPos = -1;
+
+}  // namespace
+
+int CpuBlGuardQuestion(int step, const BattleCard* attacker)
+{
+    g_GuardPos = -1;
+    if (!attacker || !attacker->pCard) return 2;
+    if (step >= 1200 && step <= 1999) {
+        DebugOutput("プレイヤーの攻撃\n");
+        g_GuardPos = CpuBlEnemyMainGetPosOfGuard(CPUBL_CPU, attacker->id);
+    } else if (step >= 2100 && step <= 2199) {
+        DebugOutput("自勢力の攻撃\n");
+        g_GuardPos = CpuBlInflGuardPos(CPUBL_CPU, attacker);
+    }
+    return g_GuardPos < 0 ? 2 : 1;
+}
+
+int CpuBlGuardChoicePos() { return g_GuardPos; }
+
 // ---------------------------------------------------------------------------
 // Discard
 // ---------------------------------------------------------------------------
@@ -1899,6 +1931,14 @@ int CpuBlDiscardSelect(int player)
         DebugPrintf("%s:%s\n", "CpuBlDiscardSelect", text);
         return -1;
     }
+}
+
+int CpuBlDiscardIndex(int player)
+{
+    const int count = HandCount(player);
+    if (count == 0) return -1;
+    const int ix = CpuBlDiscardSelect(player);
+    return ix >= 0 && ix < count ? ix : count - 1;
 }
 
 // ---------------------------------------------------------------------------

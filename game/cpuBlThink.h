@@ -229,6 +229,10 @@ int CpuBlAgglSelAttacker(const CpuBlRuleList* M);
 // Break sequence
 // ---------------------------------------------------------------------------
 
+// The match end that the damage zones call for after a break, as the battle's
+// damage rule judges an attack: 900 the human wins, 910 the CPU, 920 a draw,
+// 0 the match goes on.
+int CpuBlDamageEndStep();
 int CpuBlIsBreakStronger(const CARDDATA* breakCard, const CARDDATA* target);
 int CpuBlMkListBroken(int player, CpuBlBreakList* list, const CpuBlHandList* cards);
 // The chosen entry of a filled list (sorted in place), -1 for an empty one.
@@ -307,12 +311,22 @@ int CpuBlEnemyMainMkListGuard(int cpu, const char* label);
 int CpuBlEnemyMainGetPosOfGuard(int cpu, int attackerId);
 int CpuBlInflGuardPos(int cpu, const BattleCard* attacker);
 int CpuBlGetPlannedGuard(int cpu, int attackerId);
+// The battle's question to the CPU whether to guard, at this battle step:
+// answers 1 guard or 2 no guard and keeps the guard's rule index for the
+// question with whom. Only the human's main phase and the CPU's own influence
+// phase ask; any other step answers no guard.
+int CpuBlGuardQuestion(int step, const BattleCard* attacker);
+// The rule index the last question chose, -1 for none.
+int CpuBlGuardChoicePos();
 
 // ---------------------------------------------------------------------------
 // Discard
 // ---------------------------------------------------------------------------
 
 int CpuBlDiscardSelect(int player);
+// The hand card the driver discards: the choice, or the last hand card when
+// the choice failed, so that the hand always shrinks. -1 for an empty hand.
+int CpuBlDiscardIndex(int player);
 int CpuBlGetDeckListCount(const DECKENTRY* deck, const CARDDATA* card);
 
 // ---------------------------------------------------------------------------

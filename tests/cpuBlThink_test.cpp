@@ -942,4 +942,55 @@ TEST_F(CpuThinkTest, ReactionTypeByEventStepAndBoard)
     }
 }
 
+TEST_F(CpuThinkTest, GuardQuestionsOnlyInTheirPhases)
+{
+    Cards(kGuardCards);
+    const std::string cpu = "rule: 70+73; infl0: 66; damage:" + Cards36(8) + "; deck: 73 73";
+    const struct {
+        int step;
+        bool cpuAttacks;
+        int answer;
+        int pos;
+    } cases[] = {
+        {1200, false, 1, 0}, {1999, false, 1, 0}, {2100, true, 1, 0}, {2199, true, 1, 0},
+        {1000, false, 2, -1}, {2000, true, 2, -1}, {2200, false, 2, -1}, {2400, true, 2, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        Board("rule: 65+62", cpu.c_str());
+        CpuBlEnemyMainMkListGuard(1, "test");
+        // The last answer does not outlive the next question.
+        ASSERT_EQ(CpuBlGuardQuestion(1200, BlGetRuleStack(0, 0)->pTop), 1);
+        const BattleCard* const attacker = c.cpuAttacks ? BlGetInflTop(1, BL_AREA_INFL)->pTop : BlGetRuleStack(0, 0)->pTop;
+        EXPECT_EQ(CpuBlGuardQuestion(c.step, attacker), c.answer);
+        EXPECT_EQ(CpuBlGuardChoicePos(), c.pos);
+    }
+}
+
+TEST_F(CpuThinkTest, DamageZonesEndTheMatchAfterABreak)
+{
+    Cards({CpuChara(1, 0, 1, 1, 1)});
+    const std::string ten = "damage: 1 1 1 1 1 1 1 1 1 1";
+    const struct {
+        std::string human, cpu;
+        int step;
+    } cases[] = {{"damage: 1 1 1", "damage: 1 1 1 1 1 1 1 1 1", 0},
+                 {ten, "damage: 1", 910},
+                 {"damage: 1", ten, 900},
+                 {ten, ten, 920}};
+    for (const auto& c : cases) {
+        Board(c.human.c_str(), c.cpu.c_str());
+        EXPECT_EQ(CpuBlDamageEndStep(), c.step) << c.human << " / " << c.cpu;
+    }
+}
+
+TEST_F(CpuThinkTest, DiscardIndexAlwaysNamesAHandCard)
+{
+    Cards(kDiscardCards);
+    Board("", "");
+    EXPECT_EQ(CpuBlDiscardIndex(1), -1);
+    Board("", "hand: 84 83 82 88");
+    EXPECT_EQ(CpuBlDiscardIndex(1), CpuBlDiscardSelect(1));
+}
+
 }  // namespace
