@@ -67,9 +67,9 @@ struct ToolRun {
     std::string output;
 };
 
-ToolRun DataCheck(const fs::path& dir)
+ToolRun RunOrvtool(const std::string& args)
 {
-    const std::string cmd = "'" + (BuildDir() / "tools" / "orvtool").string() + "' data-check '" + dir.string() + "'";
+    const std::string cmd = "'" + (BuildDir() / "tools" / "orvtool").string() + "' " + args;
     ToolRun run{0, ""};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return {-1, ""};
@@ -80,6 +80,8 @@ ToolRun DataCheck(const fs::path& dir)
     run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return run;
 }
+
+ToolRun DataCheck(const fs::path& dir) { return RunOrvtool("data-check '" + dir.string() + "'"); }
 
 // A deck file of the sample's shape: the cards, the ace rows, the faction.
 std::string Deck(const std::vector<std::string>& cardRows, const std::string& ace, const std::string& faction)
@@ -136,6 +138,38 @@ const FaultCase kFaults[] = {
     {"illustrator", [](const FolderCopy& f) { f.Write("DAT/iln001.csv", "1,5,someone\r\n"); },
      "DAT/iln001.csv:1: card 5 has its pictures in set 0"},
     {"effect", [](const FolderCopy& f) { f.Remove("SND/orv_003.wav"); }, "SND/orv_003.wav: is missing"},
+    {"eventLabel",
+     [](const FolderCopy& f) { f.Write("DAT/event.csv", "NPCID 001\r\nEVT001,GOTO EVT009\r\n"); },
+     "DAT/event.csv:2: column 2: no label EVT009"},
+    {"eventMode",
+     [](const FolderCopy& f) {
+         f.Write("DAT/event.csv", "NPCID 001\r\nEVT001,TALK START 00 x 001\r\n,VOICE 1001\r\n");
+     },
+     "DAT/event.csv:3: column 2: VOICE is not allowed in a TALK block"},
+    {"eventFalseWay",
+     [](const FolderCopy& f) {
+         f.Write("DAT/event.csv", "NPCID 001,,EVT900,FLAG ON 300\r\n,,,EVENTEND\r\nEVT001,JUDGE\r\n,FLAG ON 300\r\n"
+                                  ",TRUE EVT900\r\n,FALSE NONE\r\n,FLAG ON 301\r\n");
+     },
+     "DAT/event.csv:7: column 2: the event runs off the end of the table"},
+    {"eventNeverSet",
+     [](const FolderCopy& f) {
+         f.Write("DAT/event.csv", "NPCID 001\r\nEVT001,JUDGE\r\n,FLAG ON 300\r\n,TRUE NONE\r\n,FALSE NONE\r\n"
+                                  ",EVENTEND\r\n");
+     },
+     "DAT/event.csv:3: column 2: flag 300 is tested but no FLAG ON sets it"},
+    {"eventSound",
+     [](const FolderCopy& f) { f.Write("DAT/event.csv", "NPCID 001\r\nEVT001,VOICE 1077\r\n,SE 3\r\n,EVENTEND\r\n"); },
+     "DAT/event.csv:2: column 2: voice 1077: SND/jin_77.wav is missing"},
+    {"eventLongMessage",
+     [](const FolderCopy& f) {
+         f.Write("DAT/event.csv", "NPCID 001\r\nEVT001,TALK START 00 x 001\r\n,\"\"\"a$nb$nc$nd\"\"\"\r\n,TALK END\r\n"
+                                  ",EVENTEND \r\n");
+     },
+     "DAT/event.csv:3: column 2: the message has 4 lines, the balloon shows 3"},
+    {"eventDeck", [](const FolderCopy& f) { f.Remove("DAT/cpudeck03.dat"); },
+     "DAT/event.csv: NPC 3: its deck DAT/cpudeck03.dat is missing"},
+    {"eventMissing", [](const FolderCopy& f) { f.Remove("DAT/event.csv"); }, "DAT/event.csv: cannot be read"},
     {"brokenWave",
      [](const FolderCopy& f) { f.Write("SND/jin_02.wav", std::string("RIFF\x40\0\0\0WAVEdata\x40\0\0\0", 20)); },
      "SND/jin_02.wav: chunk at 12 runs past the end"},
@@ -214,3 +248,55 @@ TEST(SampleData, CardOutlinesAreAlphaByColourIndex)
 }
 
 }  // namespace
+
+// event-run plays the events of the sample story as the game would, and
+// leaves the program folder as it was.
+TEST(EventRun, PlaysTheSampleStoryWithoutWritingIntoTheFolder)
+{
+    if (!HaveSampleData()) GTEST_SKIP() << "no sample data in this build";
+    const FolderCopy folder("eventRun");
+    const std::string save = "save-bytes";
+    folder.Write("save.dat", save);
+    const std::string dir = "'" + folder.Dir().string() + "' ";
+
+    ToolRun run = RunOrvtool("event-run " + dir + "1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("voice 1001\ntalk 001 00\nmes 9:2 ", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("\nend 25:2\nflags: 101 112\n"), std::string::npos) << run.output;
+
+    run = RunOrvtool("event-run " + dir + "5 --set 0,1,145");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\nse 12\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("flags: 125 145 205\n"), std::string::npos) << run.output;
+
+    std::ifstream kept(folder.Dir() / "save.dat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), save);
+}
+
+TEST(EventRun, ReportsTheFailingCellAndExitsWithOne)
+{
+    if (!HaveSampleData()) GTEST_SKIP() << "no sample data in this build";
+    const FolderCopy folder("eventRunBroken");
+    const fs::path script = folder.Dir() / "broken.csv";
+    std::ofstream(script, std::ios::binary) << "NPCID 002\r\nEVT002,FLAG ON 300\r\n,\"\"\"hi\"\"\"\r\n";
+    const std::string dir = "'" + folder.Dir().string() + "' ";
+    struct Case {
+        std::string args;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"2 --script '" + script.string() + "'", 1, "error 3:2 a message is not allowed in no block\nflags: 300\n"},
+        {"9", 1, "error 0:0 no label EVT009\nflags:\n"},
+        {"2 --set 65536", 2, ""},
+        {"2 --set 1,x", 2, ""},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunOrvtool("event-run " + dir + c.args + " 2>/dev/null");
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_EQ(run.output, c.output) << c.args;
+    }
+    folder.Remove("DAT/event.csv");
+    const ToolRun run = RunOrvtool("event-run " + dir + "2");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "error 0:0 dat\\event.csv cannot be read\n");
+}

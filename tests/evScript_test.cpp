@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -414,4 +416,55 @@ TEST_F(EvScriptTest, EventEndSavesTheFlagsAndAClickDuringAFadeDoesNothing)
     EvsSetPresenter(nullptr);
     GlobalSetEvFlagProcs(nullptr, nullptr);
     CardTableRelease();
+}
+
+namespace {
+
+std::string SampleStory()
+{
+    const char* source = getenv("ORV_SOURCE_DIR");
+    const std::vector<uint8_t> utf8 = ReadBytes(std::string(source ? source : ".") + "/data/story/event.csv");
+    return PlatUtf8ToSjis(std::string(utf8.begin(), utf8.end()));
+}
+
+}  // namespace
+
+// From a new save: the prologue, then every opponent met, lost to and beaten;
+// the battle sets flags 1 (and 0 after a win) before the event that follows.
+TEST_F(EvScriptTest, TheSampleStoryFromNoFlags)
+{
+    const std::string story = SampleStory();
+    ASSERT_FALSE(story.empty());
+    enum { BEFORE = 0, LOSS = 1, WIN = 2 };
+    struct Step {
+        int npc;
+        int match;
+        std::vector<uint32_t> after;
+    };
+    std::vector<Step> steps = {{1, BEFORE, {101, 112}}};
+    std::vector<uint32_t> flags = {101, 112};
+    for (uint32_t n = 2; n <= 5; n++) {
+        flags.push_back(140 + n);
+        steps.push_back({int(n), BEFORE, flags});
+        steps.push_back({int(n), BEFORE, flags});  // the rematch
+        steps.push_back({int(n), LOSS, flags});
+        flags.push_back(120 + n);
+        flags.push_back(n < 5 ? 111 + n : EVFLAG_STORY_END);
+        std::sort(flags.begin(), flags.end());
+        steps.push_back({int(n), WIN, flags});
+        steps.push_back({int(n), WIN, flags});  // a later win changes nothing
+    }
+    ASSERT_EQ(steps.back().after, (std::vector<uint32_t>{101, 112, 113, 114, 115, 122, 123, 124, 125, 142, 143, 144,
+                                                         145, EVFLAG_STORY_END}));
+    for (const Step& s : steps) {
+        ASSERT_EQ(Load(g_EvScript, story), 1);
+        if (s.match != BEFORE) g_EvScript.SetSysFlag(EVFLAG_SYS_AFTER_BATTLE, 1);
+        if (s.match == WIN) g_EvScript.SetSysFlag(EVFLAG_SYS_WIN, 1);
+        const std::vector<std::string> stops = RunEvent(g_EvScript, s.npc);
+        ASSERT_FALSE(stops.empty());
+        EXPECT_EQ(stops.back().rfind("end ", 0), 0u) << "NPC " << s.npc << ": " << stops.back();
+        EXPECT_GE(std::count_if(stops.begin(), stops.end(), [](const std::string& l) { return l.rfind("mes ", 0) == 0; }),
+                  1);
+        EXPECT_EQ(SetFlags(), s.after) << "NPC " << s.npc << " match " << s.match;
+    }
 }

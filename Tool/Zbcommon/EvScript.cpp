@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "BcbDfmDesktop.h"
 #include "Gloabel.h"

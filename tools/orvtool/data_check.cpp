@@ -13,6 +13,7 @@
 #include "Gloabel.h"
 #include "csvTool.h"
 #include "dataKey.h"
+#include "eventCheck.h"
 #include "memory.h"
 #include "pack.h"
 #include "packImage.h"
@@ -628,6 +629,10 @@ int DataCheck(int argc, char** argv)
         CheckIllustrators(c);
         CheckStaff(c);
         CheckCpuDecks(c);
+        EvsCheckStory([&c](int line, int column, const std::string& text) {
+            if (column > 0) c.Report(EVS_SCRIPT_PATH, line, "column %d: %s", column, text.c_str());
+            else c.Report(EVS_SCRIPT_PATH, line, "%s", text.c_str());
+        });
         CardTableRelease();
     }
     CheckSounds(c);

@@ -1,8 +1,12 @@
 #include "evsRun.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 
+#include "plat_file.h"
 #include "plat_text.h"
 
 namespace {
@@ -95,4 +99,61 @@ std::string EvsFormatRecord(const EvsRecord& record)
     }
     if (!record.text.empty()) out += " " + PlatSjisToUtf8(record.text.c_str());
     return out;
+}
+
+EvsScratchFolder::EvsScratchFolder() : m_Former(PlatGetProgramFolder())
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "orv_event_XXXXXX").string();
+    if (mkdtemp(pattern.data())) m_Path = pattern;
+    // Without a folder of its own the run goes where no save file can be.
+    PlatSetProgramFolder(m_Path.empty() ? "/nonexistent" : m_Path.c_str());
+}
+
+EvsScratchFolder::~EvsScratchFolder()
+{
+    PlatSetProgramFolder(m_Former.c_str());
+    std::error_code ec;
+    if (!m_Path.empty()) std::filesystem::remove_all(m_Path, ec);
+}
+
+namespace {
+
+// Takes each JUDGE block the way its path says, and the false way past the
+// end of the path, noting that the true way is still to be walked.
+class CEvsExplorer : public CEvScript {
+public:
+    std::vector<int> path;
+    size_t asked = 0;
+
+protected:
+    int JudgeOutcome(int) override
+    {
+        if (asked == path.size()) path.push_back(0);
+        return path[asked++];
+    }
+};
+
+}  // namespace
+
+int EvsExploreEvent(const std::string& text, int npc, const std::function<void(const CEvsRecorder&)>& visit, int maxRuns)
+{
+    auto script = std::make_unique<CEvsExplorer>();
+    for (int runs = 1;; runs++) {
+        if (runs > maxRuns) return -1;
+        script->asked = 0;
+        CEvsRecorder recorder(*script);
+        if (!script->LoadFromMem(text.data(), int(text.size()), 1)) {
+            recorder.records.push_back(
+                {EvsRecord::ERROR, script->GetLastError(), script->GetErrorLine(), script->GetErrorColumn()});
+            visit(recorder);
+            return runs;
+        }
+        EvsRunEvent(*script, npc, recorder);
+        visit(recorder);
+        // The decisions past the ones this run reached belong to no path.
+        script->path.resize(script->asked);
+        while (!script->path.empty() && script->path.back() == 1) script->path.pop_back();
+        if (script->path.empty()) return runs;
+        script->path.back() = 1;
+    }
 }

@@ -2,6 +2,7 @@
 // recorder in place of the talk screen: what the event shows and plays, its
 // messages and its end, each with the cell it came from.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,3 +44,24 @@ int EvsRunEvent(CEvScript& script, int npc, CEvsRecorder& recorder, int messageL
 // "talk 001 00", "voice 1001", "mes 3:2 text", "end 5:2", "error 4:2 text":
 // lines and columns from 1, text in UTF-8.
 std::string EvsFormatRecord(const EvsRecord& record);
+
+// While it lives the program folder is an empty folder of its own, so the
+// save at EVENTEND finds no save file and writes nowhere.
+class EvsScratchFolder {
+public:
+    EvsScratchFolder();
+    ~EvsScratchFolder();
+    EvsScratchFolder(const EvsScratchFolder&) = delete;
+    EvsScratchFolder& operator=(const EvsScratchFolder&) = delete;
+
+private:
+    std::string m_Former;
+    std::string m_Path;
+};
+
+// Runs the event of NPC npc once for every way through its JUDGE blocks,
+// each run on the script loaded afresh from text, with all flags clear; visit
+// gets each run's records. Answers the number of runs, or -1 when there were
+// more than maxRuns (a JUDGE inside a loop).
+int EvsExploreEvent(const std::string& text, int npc, const std::function<void(const CEvsRecorder&)>& visit,
+                    int maxRuns = 4096);

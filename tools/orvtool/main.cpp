@@ -11,6 +11,7 @@ const OrvVerb* const kVerbs[] = {
     &g_CardListVerb,
     &g_SaveDumpVerb,
     &g_DataCheckVerb,
+    &g_EventRunVerb,
     &g_PackBuildVerb,
     &g_PackListVerb,
     &g_PackExtractVerb,

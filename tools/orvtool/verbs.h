@@ -21,3 +21,4 @@ extern const OrvVerb g_KeyedDecodeVerb;
 extern const OrvVerb g_DictEncodeVerb;
 extern const OrvVerb g_DictDecodeVerb;
 extern const OrvVerb g_DataCheckVerb;
+extern const OrvVerb g_EventRunVerb;

@@ -1,0 +1,225 @@
+#include "eventCheck.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "EvScript.h"
+#include "evsRun.h"
+#include "plat_file.h"
+#include "plat_text.h"
+
+namespace {
+
+// The event the title starts for a new story.
+constexpr int kTitleNpc = 1;
+// What fits the balloon: three lines, each at most this many bytes (a
+// double-byte character is as wide as two single-byte ones).
+constexpr int kMesLineNum = 3;
+constexpr size_t kMesLineBytes = 66;
+constexpr uint32_t kVoiceBase = 1000;
+
+std::string Utf8(const std::string& sjis) { return PlatSjisToUtf8(sjis); }
+
+std::vector<std::string> WordsOf(const char* cell)
+{
+    static const std::vector<char> kRange = {'0', '9', 'A', 'Z', '.', '.', '_', '_', 'a', 'z'};
+    StrControl words;
+    StrControl::ExtractWord(cell, words, kRange);
+    std::vector<std::string> out;
+    for (int i = 0; i < words.GetStringNum(); i++) out.emplace_back(words.GetLine(i));
+    return out;
+}
+
+// Leading digits, stopping past the last flag as the script does.
+uint32_t Number(const std::string& word)
+{
+    uint32_t n = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + uint32_t(c - '0');
+        if (n > EVFLAG_NUM) n = EVFLAG_NUM;
+    }
+    return n;
+}
+
+class StoryChecker {
+public:
+    explicit StoryChecker(const EvsReportProc& report) : m_Report(report) {}
+    void Run();
+
+private:
+    void Report(int line, int column, const std::string& text)
+    {
+        if (m_Seen.insert({line, column, text}).second) m_Report(line, column, text);
+    }
+    void CheckCells();
+    void CheckMessage(int line, int column, const char* cell);
+    void CheckFlagLine(int line, int column, const std::vector<std::string>& words);
+    bool IsCondition(int line, int column) const;
+    void CheckEvent(int npc);
+    void CheckRecord(const EvsRecord& r);
+
+    const EvsReportProc& m_Report;
+    std::string m_Text;
+    CEvScript m_Script;
+    std::set<std::tuple<int, int, std::string>> m_Seen;
+    std::set<uint32_t> m_SetFlags;
+    std::map<uint32_t, std::pair<int, int>> m_ConditionFlags;  // flag -> its first cell
+};
+
+void StoryChecker::Run()
+{
+    std::vector<uint8_t> bytes;
+    if (!PlatReadWholeFile(EVS_SCRIPT_PATH, bytes)) {
+        m_Report(0, 0, "cannot be read");
+        return;
+    }
+    m_Text.assign(bytes.begin(), bytes.end());
+    if (!m_Script.LoadFromMem(m_Text.data(), int(m_Text.size()), 1)) {
+        Report(m_Script.GetErrorLine() + 1, m_Script.GetErrorColumn() + 1, Utf8(m_Script.GetLastError()));
+        return;
+    }
+    CheckCells();
+    std::set<int> npcs = {kTitleNpc};
+    for (int line = 0; line < m_Script.GetStringNum(); line++)
+        for (int column = 0; column < m_Script.GetColumnNum(); column++) {
+            const std::vector<std::string> words = WordsOf(m_Script.GetCellStr(line, column));
+            if (words.size() == 2 && words[0] == "NPCID") npcs.insert(int(Number(words[1])));
+        }
+    for (int npc : npcs) CheckEvent(npc);
+    for (const auto& [flag, cell] : m_ConditionFlags)
+        if (flag != EVFLAG_SYS_WIN && flag != EVFLAG_SYS_AFTER_BATTLE && !m_SetFlags.count(flag))
+            Report(cell.first + 1, cell.second + 1, "flag " + std::to_string(flag) + " is tested but no FLAG ON sets it");
+}
+
+void StoryChecker::CheckCells()
+{
+    for (int line = 0; line < m_Script.GetStringNum(); line++) {
+        for (int column = 0; column < m_Script.GetColumnNum(); column++) {
+            const char* cell = m_Script.GetCellStr(line, column);
+            if (cell[0] == '"') {
+                CheckMessage(line, column, cell);
+                continue;
+            }
+            const std::vector<std::string> words = WordsOf(cell);
+            if (words.empty()) continue;
+            if (words[0] == "EVENTEND" && strcmp(cell, "EVENTEND"))
+                Report(line + 1, column + 1, "the EVENTEND cell holds more than the word");
+            if (words[0] == "FLAG") CheckFlagLine(line, column, words);
+        }
+    }
+}
+
+void StoryChecker::CheckMessage(int line, int column, const char* cell)
+{
+    const size_t len = strlen(cell);
+    if (len < 2 || cell[len - 1] != '"') Report(line + 1, column + 1, "the message has no closing quote");
+    const char* text = m_Script.GetMesText(cell);
+    if (!text) {
+        Report(line + 1, column + 1, "the message is longer than 999 bytes");
+        return;
+    }
+    if (!*text) {
+        Report(line + 1, column + 1, "the message is empty");
+        return;
+    }
+    std::vector<std::string> lines(1);
+    for (const char* p = text; *p;) {
+        if (!strncmp(p, "$n", 2)) {
+            lines.emplace_back();
+            p += 2;
+            continue;
+        }
+        const int n = StrControl::CharLen(p);
+        lines.back().append(p, size_t(n));
+        p += n;
+    }
+    if (lines.size() > size_t(kMesLineNum))
+        Report(line + 1, column + 1, "the message has " + std::to_string(lines.size()) + " lines, the balloon shows 3");
+    for (const std::string& l : lines)
+        if (l.size() > kMesLineBytes)
+            Report(line + 1, column + 1, "a message line of " + std::to_string(l.size()) + " bytes wraps in the balloon");
+}
+
+// A FLAG line tests a flag when the nearest other instruction above it opens a JUDGE block.
+bool StoryChecker::IsCondition(int line, int column) const
+{
+    for (int l = line - 1; l >= 0; l--) {
+        const std::vector<std::string> words = WordsOf(m_Script.GetCellStr(l, column));
+        if (words.empty() || words[0] == "FLAG") continue;
+        return words[0] == "JUDGE";
+    }
+    return false;
+}
+
+void StoryChecker::CheckFlagLine(int line, int column, const std::vector<std::string>& words)
+{
+    if (words.size() != 3) return;  // the runs report it where it runs
+    const uint32_t n = Number(words[2]);
+    if (n >= EVFLAG_NUM) {
+        Report(line + 1, column + 1, "flag " + words[2] + " is past the last flag 65535");
+        return;
+    }
+    if (IsCondition(line, column)) {
+        m_ConditionFlags.emplace(n, std::make_pair(line, column));
+    } else if (n < EVFLAG_SCRIPT_AREA) {
+        Report(line + 1, column + 1, "FLAG " + words[1] + " " + words[2] + " changes nothing: flags below 100 are the game's");
+    } else if (words[1] == "ON") {
+        m_SetFlags.insert(n);
+    }
+}
+
+void StoryChecker::CheckRecord(const EvsRecord& r)
+{
+    char path[32];
+    const uint32_t n = Number(r.text);
+    switch (r.kind) {
+    case EvsRecord::ERROR: Report(r.line + 1, r.column + 1, Utf8(r.text)); break;
+    case EvsRecord::VOICE:
+        snprintf(path, sizeof path, "SND/jin_%02u.wav", n - kVoiceBase);
+        if (n <= kVoiceBase || n - kVoiceBase > 99)
+            Report(r.line + 1, r.column + 1, "voice " + r.text + " is no voice number (1001 to 1099)");
+        else if (!PlatFileExists(path))
+            Report(r.line + 1, r.column + 1, "voice " + r.text + ": " + path + " is missing");
+        break;
+    case EvsRecord::SE:
+        snprintf(path, sizeof path, "SND/orv_%03u.wav", n);
+        if (n < 1 || n >= kVoiceBase)
+            Report(r.line + 1, r.column + 1, "effect sound " + r.text + " is no effect number (1 to 999)");
+        else if (!PlatFileExists(path))
+            Report(r.line + 1, r.column + 1, "effect sound " + r.text + ": " + path + " is missing");
+        break;
+    default: break;
+    }
+}
+
+void StoryChecker::CheckEvent(int npc)
+{
+    std::vector<EvsRecord> records;
+    int runs;
+    {
+        EvsScratchFolder scratch;
+        runs = EvsExploreEvent(m_Text, npc, [&](const CEvsRecorder& rec) {
+            records.insert(records.end(), rec.records.begin(), rec.records.end());
+        });
+    }
+    if (runs < 0) Report(0, 0, "NPC " + std::to_string(npc) + ": its JUDGE blocks lie in a loop");
+    for (const EvsRecord& r : records) CheckRecord(r);
+    if (npc == kTitleNpc) return;
+    char deck[32];
+    snprintf(deck, sizeof deck, "DAT/cpudeck%02d.dat", npc);
+    if (!PlatFileExists(deck)) Report(0, 0, "NPC " + std::to_string(npc) + ": its deck " + deck + " is missing");
+}
+
+}  // namespace
+
+void EvsCheckStory(const EvsReportProc& report)
+{
+    auto checker = std::make_unique<StoryChecker>(report);
+    checker->Run();
+}
