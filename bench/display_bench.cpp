@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "benchDisplay.h"
 #include "display.h"
 #include "drawList.h"
 #include "drawText.h"
@@ -25,32 +26,6 @@ void ReportBudgetShare(benchmark::State& state, int64_t start)
     const double ms = double(PlatPerfCounter() - start) * 1000.0 / double(PlatPerfFrequency());
     state.counters["frame_budget_%"] = state.iterations() ? 100.0 * ms / double(state.iterations()) / kFrameBudgetMs : 0.0;
 }
-
-LRESULT QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
-
-struct Display {
-    HWND hWnd = nullptr;
-    Display()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        g_Memory.Create(32u << 20);
-        PlatWindowSystemInit("Lumbrook");
-        hWnd = PlatCreateWindow({"Orvinta", 800, 600, QuietProc});
-        const DSPOPTION option = {1, 0, 0, 0, DSP_DEVFLAG_SOFTWARE, 0};
-        if (!DspInit(hWnd, &option)) fprintf(stderr, "no display\n");
-        g_dwOptFlags |= OPTFLAG_TEX32;
-        TextCreateFonts("HGSｺﾞｼｯｸE");
-        CreateDibForDrawText();
-    }
-    ~Display()
-    {
-        ReleaseDibForDrawText();
-        TextReleaseFonts();
-        DspRelease(hWnd);
-        PlatWindowSystemQuit();
-        g_Memory.Release();
-    }
-};
 
 // A picture of w x h with a few hundred colours and an alpha plane, as the
 // screens' backgrounds and frames are.
@@ -78,7 +53,7 @@ std::vector<uint8_t> Picture(int w, int h, bool alpha)
 
 void BM_FullFrame(benchmark::State& state)
 {
-    Display display;
+    BenchDisplay display;
     const std::vector<uint8_t> small = Picture(48, 48, true), card = Picture(70, 98, false);
     CPackTexture smallTex, cardTex;
     smallTex.Create(small.data(), uint32_t(small.size()));
@@ -127,7 +102,7 @@ BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeAndUploadFullScreenPicture(benchmark::State& state)
 {
-    Display display;
+    BenchDisplay display;
     const std::vector<uint8_t> block = Picture(800, 600, state.range(0) != 0);
     const int64_t start = PlatPerfCounter();
     for (auto _ : state) {

@@ -135,10 +135,7 @@ int InitTextureDepth()
     uint64_t total = 0, free = 0;
     if (TexGetVidMem(&total, &free) != TEX_S_OK) return 1;
     const bool tex32 = free > 134217728;
-    if (tex32)
-        g_dwOptFlags |= OPTFLAG_TEX32;
-    else
-        g_dwOptFlags &= ~OPTFLAG_TEX32;
+    TexSetDepth32(tex32);
     char line[64];
     snprintf(line, sizeof line, "VRAM:%llu use %s texture\n", static_cast<unsigned long long>(free),
              tex32 ? "32bit" : "16bit");

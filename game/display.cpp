@@ -1,5 +1,6 @@
 #include "display.h"
 
+#include "CMclAutoLock.h"
 #include "app.h"
 #include "taskList.h"
 #include "texture.h"
@@ -75,15 +76,21 @@ int DspInit(HWND window, const DSPOPTION* option)
 
 int DspCreate(HWND window, const DSPOPTION* option)
 {
-    if (g_bDspCreated) {
-        g_bDspCreated = 0;
-        DspReleaseDevice();
-    }
     if (window) g_hDspWnd = window;
     if (option) g_DspOption = *option;
-    DspApplyWindowStyle();
-    if (!DspChooseDevice()) return 0;
-    TexRestoreAll();
+    {
+        // The card picture loader builds textures on its worker under the
+        // list lock: a build sees the old device and is rebuilt here, or
+        // sees the new one.
+        CMclAutoLock lock(TexListSection());
+        if (g_bDspCreated) {
+            g_bDspCreated = 0;
+            DspReleaseDevice();
+        }
+        DspApplyWindowStyle();
+        if (!DspChooseDevice()) return 0;
+        TexRestoreAll();
+    }
     g_FrameTimer.SetRate(30);
     g_bDspCreated = 1;
     return 1;
@@ -91,6 +98,7 @@ int DspCreate(HWND window, const DSPOPTION* option)
 
 void DspRelease(HWND)
 {
+    CMclAutoLock lock(TexListSection());
     TexDeleteAll();
     DspReleaseDevice();
     g_bDspCreated = 0;

@@ -53,10 +53,9 @@ void FreeBlock(void*& block, const char* tag)
 // Card pictures take their alpha from the outline image of their kind.
 CCardTexture* MakeCardTexture(const uint8_t* image, uint32_t size, int kind)
 {
-    const int entry = kind == 1 ? kCardAlphaEntry1 : kCardAlphaEntry0;
     const void* outline = kind == 1 ? g_pCardAlphaImg1 : g_pCardAlphaImg0;
     auto* texture = new CCardTexture;
-    if (texture->Create(image, size, outline, outline ? PackGetEntrySize(entry, 0) : 0)) return texture;
+    if (texture->Create(image, size, outline, StartupCardAlphaSize(kind))) return texture;
     delete texture;
     return nullptr;
 }
@@ -170,6 +169,12 @@ const APPSTEP kStartupSteps[] = {
 };
 
 }  // namespace
+
+uint32_t StartupCardAlphaSize(int kind)
+{
+    const void* outline = kind == 1 ? g_pCardAlphaImg1 : g_pCardAlphaImg0;
+    return outline ? PackGetEntrySize(kind == 1 ? kCardAlphaEntry1 : kCardAlphaEntry0, 0) : 0;
+}
 
 int StartupCreateResource() { return AppRunSteps(kStartupSteps, std::size(kStartupSteps), APP_PHASE_RESOURCE); }
 

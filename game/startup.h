@@ -2,6 +2,7 @@
 // cache, the card outline and back images, the six fonts, music and sound,
 // and the resident tasks (the input task, message windows and the title).
 #pragma once
+#include <cstdint>
 
 class CPackTexture;
 
@@ -9,6 +10,8 @@ class CPackTexture;
 // ("TREM"): pack 00 entries 0 and 1; null when missing.
 extern void* g_pCardAlphaImg0;
 extern void* g_pCardAlphaImg1;
+// Bytes of the outline image of kind 0 or 1; 0 when missing.
+uint32_t StartupCardAlphaSize(int kind);
 // The card back (pack 00 entry 128), for the board's card turns; null when missing.
 extern CPackTexture* g_pCardBackTex;
 

@@ -340,6 +340,16 @@ void TexDeleteAll()
 
 void TexListLock() { g_TexListSection.Enter(); }
 void TexListUnlock() { g_TexListSection.Leave(); }
+CMclSection& TexListSection() { return g_TexListSection; }
+
+void TexSetDepth32(int on)
+{
+    CMclAutoLock lock(g_TexListSection);
+    if (on)
+        g_dwOptFlags |= OPTFLAG_TEX32;
+    else
+        g_dwOptFlags &= ~OPTFLAG_TEX32;
+}
 
 int TexGetCount()
 {

@@ -11,6 +11,7 @@
 #include "plat_display.h"
 
 struct SPRITEDRAW;
+class CMclSection;
 
 constexpr int32_t TEX_S_OK = 0;
 constexpr int32_t TEX_E_FAIL = int32_t(0x80004005);
@@ -105,6 +106,11 @@ void TexDeleteAll();
 // The texture-list lock (re-entrant).
 void TexListLock();
 void TexListUnlock();
+// The same lock, for a CMclAutoLock.
+CMclSection& TexListSection();
+// Sets or clears the 32-bit-texture bit of the options under the list lock,
+// so that a texture built on another thread takes one depth throughout.
+void TexSetDepth32(int on);
 // The textures alive.
 int TexGetCount();
 
