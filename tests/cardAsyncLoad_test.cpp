@@ -237,9 +237,12 @@ TEST_F(CardAsyncLoadTest, BuildsWhileTheDisplayIsRecreatedAndDrawn)
         DrawResult(loader);
     }
     TexSetDepth32(1);
-    for (int frame = 0; loader.m_iCurIx != kGreen; ++frame) {
+    // As a screen does: ask until the green card is current and nothing asked before is outstanding.
+    for (int frame = 0; loader.m_iCurIx != kGreen || loader.m_iTakenId != loader.m_iNextId - 1; ++frame) {
         ASSERT_LT(frame, 20000);
-        ASSERT_EQ(loader.LoadRequest(kGreen), 1);
+        if (loader.m_iCurIx != kGreen) {
+            ASSERT_EQ(loader.LoadRequest(kGreen), 1);
+        }
         PlatSleep(1);
         DrawResult(loader);
     }
