@@ -14,6 +14,7 @@
 #include "pack.h"
 #include "packImage.h"
 #include "plat_file.h"
+#include "toolCommon.h"
 
 namespace fs = std::filesystem;
 
@@ -91,6 +92,22 @@ std::string Deck(const std::vector<std::string>& cardRows, const std::string& ac
     return text + "0,0,0\r\nエースブレイク\r\n" + ace + "\r\n0,0\r\nメイン勢力," + faction + "\r\n";
 }
 
+// A yes/no form of one's own: the id table's five objects on pack 00's pictures.
+std::string YesNoForm(const std::string& extraBack = "", const std::string& noName = "BTN_no",
+                      const std::string& noActive = "win_next_on.bmp", int left = 220)
+{
+    return "object Form_yesnowindow: TForm\r\n  Left = " + std::to_string(left) +
+           "\r\n  Top = 200\r\n  Width = 360\r\n  Height = 200\r\n  Position = poScreenCenter\r\n"
+           "  object PNL_yesnoback: TGrPanel\r\n    Left = 0\r\n    Top = 0\r\n    Width = 360\r\n    Height = 200\r\n"
+           "    NameGr = 'cardbgsmall.bmp'\r\n" + extraBack + "  end\r\n"
+           "  object TXT_yesnoq: TSimpleLabel\r\n    Left = 20\r\n    Top = 24\r\n    Width = 320\r\n    Height = 100\r\n"
+           "    Caption = 'デッキを保存しますか？'\r\n  end\r\n"
+           "  object BTN_yes: TGrSButton\r\n    Left = 40\r\n    Top = 144\r\n    Width = 64\r\n    Height = 24\r\n"
+           "    NameNormalGr = 'win_ok.bmp'\r\n    NameActiveGr = 'win_ok_on.bmp'\r\n  end\r\n"
+           "  object " + noName + ": TGrSButton\r\n    Left = 200\r\n    Top = 144\r\n    Width = 64\r\n    Height = 24\r\n"
+           "    NameNormalGr = 'win_next.bmp'\r\n    NameActiveGr = '" + noActive + "'\r\n  end\r\nend\r\n";
+}
+
 TEST(DataCheck, TheSampleDataPasses)
 {
     if (!HaveSampleData()) GTEST_SKIP() << "no sample data in this build";
@@ -137,6 +154,51 @@ const FaultCase kFaults[] = {
      "DAT/staff.dat:7: image staff_06.bmp is in no pack"},
     {"illustrator", [](const FolderCopy& f) { f.Write("DAT/iln001.csv", "1,5,someone\r\n"); },
      "DAT/iln001.csv:1: card 5 has its pictures in set 0"},
+    {"formName", [](const FolderCopy& f) { f.WriteKeyed("DAT/yesnowindow.dfd", YesNoForm("", "BTN_nope")); },
+     "DAT/yesnowindow.dfd:29: Form_yesnowindow_BTN_nope is not in the object-id table"},
+    {"formRowMissing", [](const FolderCopy& f) { f.WriteKeyed("DAT/yesnowindow.dfd", YesNoForm("", "BTN_nope")); },
+     "DAT/yesnowindow.dfd: object-id row Form_yesnowindow_BTN_no has no object in the form"},
+    {"formPicture", [](const FolderCopy& f) { f.WriteKeyed("DAT/yesnowindow.dfd", YesNoForm("", "BTN_no", "win_nxt.bmp")); },
+     "DAT/yesnowindow.dfd:29: picture win_nxt.bmp (NameActiveGr) is not found"},
+    {"formOutside", [](const FolderCopy& f) { f.WriteKeyed("DAT/yesnowindow.dfd", YesNoForm("", "BTN_no", "win_next_on.bmp", 600)); },
+     "DAT/yesnowindow.dfd:1: Form_yesnowindow_Form_yesnowindow lies outside 800 by 600 (600, 200, 960, 400)"},
+    {"formLoad", [](const FolderCopy& f) { f.WriteKeyed("DAT/yesnowindow.dfd", YesNoForm("    NameGr = 'x.bmp'\r\n")); },
+     "DAT/yesnowindow.dfd:7: does not load: PROPERTYNUM"},
+    {"formTwice",
+     [](const FolderCopy& f) {
+         f.WriteKeyed("DAT/yesnowindow.dfd", YesNoForm());
+         f.WriteKeyed("DAT/yesno2.dfd", YesNoForm());
+     },
+     "DAT/yesnowindow.dfd:1: form Form_yesnowindow is also in DAT/yesno2.dfd"},
+    {"formLostLine",
+     [](const FolderCopy& f) {
+         std::string text = YesNoForm();
+         text.insert(text.find("    Top = 0"), "    Caption = 'lost'\r\n");
+         f.WriteKeyed("DAT/yesnowindow.dfd", text);
+     },
+     "DAT/yesnowindow.dfd:9: line before the fourth common property is not read"},
+    {"formNotAButton",
+     [](const FolderCopy& f) {
+         std::string text = YesNoForm();
+         text.replace(text.find("PNL_yesnoback"), 13, "BTN_yesnoback");
+         f.WriteKeyed("DAT/yesnowindow.dfd", text);
+     },
+     "DAT/yesnowindow.dfd:7: Form_yesnowindow_BTN_yesnoback is named BTN_ but is no two-state button"},
+    {"formTwoChecked",
+     [](const FolderCopy& f) {
+         std::string text = YesNoForm();
+         for (size_t at = 0; (at = text.find("    NameNormalGr", at)) != std::string::npos; at += 40)
+             text.insert(at, "    GroupIx = 1\r\n    Checked = True\r\n");
+         f.WriteKeyed("DAT/yesnowindow.dfd", text);
+     },
+     "DAT/yesnowindow.dfd:31: group 1 has two Checked buttons"},
+    {"formBlackLabel",
+     [](const FolderCopy& f) {
+         std::string text = YesNoForm();
+         text.insert(text.find("    Caption"), "    CRed = 0\r\n    CGreen = 0\r\n    CBlue = 0\r\n");
+         f.WriteKeyed("DAT/yesnowindow.dfd", text);
+     },
+     "DAT/yesnowindow.dfd:14: Form_yesnowindow_TXT_yesnoq is black, which draws as transparent"},
     {"effect", [](const FolderCopy& f) { f.Remove("SND/orv_003.wav"); }, "SND/orv_003.wav: is missing"},
     {"eventLabel",
      [](const FolderCopy& f) { f.Write("DAT/event.csv", "NPCID 001\r\nEVT001,GOTO EVT009\r\n"); },
@@ -192,6 +254,48 @@ TEST_P(DataCheckFault, IsReportedWithItsFile)
 
 INSTANTIATE_TEST_SUITE_P(Faults, DataCheckFault, testing::ValuesIn(kFaults),
                          [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// What a new user does with the README: a form of one's own keyed into a
+// copy of the game, checked, then looked at with the pointer on a button.
+TEST(DataCheck, AFormOfOnesOwnPassesAndShowsAsLaidOut)
+{
+    if (!HaveSampleData()) GTEST_SKIP() << "no sample data in this build";
+    const FolderCopy folder("ownForm");
+    folder.WriteKeyed("DAT/yesnowindow.dfd", YesNoForm());
+    const ToolRun run = DataCheck(folder.Dir());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+
+    const std::string tool = "'" + (BuildDir() / "tools" / "orvtool").string() + "' form-shot '" +
+                             folder.Dir().string() + "' yesnowindow '";
+    const fs::path plain = folder.Dir() / "plain.png", lit = folder.Dir() / "lit.png";
+    ASSERT_EQ(std::system((tool + plain.string() + "'").c_str()), 0);
+    ASSERT_EQ(std::system((tool + lit.string() + "' --pointer 470,364 --frames 4").c_str()), 0);
+    struct Shot {
+        uint32_t w = 0, h = 0;
+        std::vector<uint8_t> rgba;
+        int Red(int x, int y) const { return rgba[(size_t(y) * w + size_t(x)) * 4]; }
+        bool AnyWhite(int x0, int y0, int x1, int y1) const
+        {
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    if (rgba[(size_t(y) * w + size_t(x)) * 4] > 220 && rgba[(size_t(y) * w + size_t(x)) * 4 + 2] > 220)
+                        return true;
+            return false;
+        }
+    } a, b;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ToolReadFile(plain.string(), bytes) && ToolReadPng(bytes, a.w, a.h, a.rgba));
+    ASSERT_TRUE(ToolReadFile(lit.string(), bytes) && ToolReadPng(bytes, b.w, b.h, b.rgba));
+    ASSERT_EQ(a.w, 800u);
+    ASSERT_EQ(a.h, 600u);
+    EXPECT_EQ(a.Red(100, 100), 0) << "nothing outside the form";
+    EXPECT_TRUE(a.AnyWhite(240, 224, 560, 246)) << "the question in white";
+    // Inside the "no" button (420, 344 to 484, 368), near its top edge.
+    EXPECT_LT(a.Red(426, 348), 140) << "the button at rest";
+    EXPECT_GT(b.Red(426, 348), 200) << "the button lit under the pointer";
+    EXPECT_LT(b.Red(266, 348), 140) << "the other button stays at rest";
+}
 
 TEST(DataCheck, KeepsTheTutorialsScriptedPlaysPossible)
 {

@@ -347,6 +347,7 @@ public:
     virtual int SetStr(const char*) { return 1; }
     virtual void SetColor(uint8_t, uint8_t, uint8_t) {}
     virtual void SetFontType(int) {}
+    COLORREF GetColor() const { return COLORREF(m_CRed) | COLORREF(m_CGreen) << 8 | COLORREF(m_CBlue) << 16; }
 
 protected:
     uint8_t m_CRed = 255;

@@ -14,6 +14,7 @@
 #include "csvTool.h"
 #include "dataKey.h"
 #include "eventCheck.h"
+#include "formCheck.h"
 #include "memory.h"
 #include "pack.h"
 #include "packImage.h"
@@ -633,6 +634,9 @@ int DataCheck(int argc, char** argv)
             if (column > 0) c.Report(EVS_SCRIPT_PATH, line, "column %d: %s", column, text.c_str());
             else c.Report(EVS_SCRIPT_PATH, line, "%s", text.c_str());
         });
+        CheckForms(argv[0], [&c](const std::string& file, int line, const std::string& text) {
+            c.Report(file, line, "%s", text.c_str());
+        });
         CardTableRelease();
     }
     CheckSounds(c);
@@ -648,6 +652,6 @@ const OrvVerb g_DataCheckVerb = {
     "data-check", "DIR\n    reads the program folder DIR the way the game does and reports every problem with\n"
                   "    its file and line: missing or misshapen pictures and fixed pack entries, cards\n"
                   "    missing from the card table, keyed files that do not decode, table rows of the\n"
-                  "    wrong shape, decks that break the deck rules, missing sounds. Exit status 1 when\n"
-                  "    there is any problem.",
+                  "    wrong shape, decks that break the deck rules, missing sounds, forms that do not\n"
+                  "    load or name what the game cannot find. Exit status 1 when there is any problem.",
     DataCheck};

@@ -12,6 +12,7 @@ const OrvVerb* const kVerbs[] = {
     &g_SaveDumpVerb,
     &g_DataCheckVerb,
     &g_EventRunVerb,
+    &g_FormShotVerb,
     &g_PackBuildVerb,
     &g_PackListVerb,
     &g_PackExtractVerb,

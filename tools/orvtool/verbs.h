@@ -22,3 +22,4 @@ extern const OrvVerb g_DictEncodeVerb;
 extern const OrvVerb g_DictDecodeVerb;
 extern const OrvVerb g_DataCheckVerb;
 extern const OrvVerb g_EventRunVerb;
+extern const OrvVerb g_FormShotVerb;
