@@ -413,7 +413,7 @@ TEST_F(EvScriptTest, EventEndSavesTheFlagsAndAClickDuringAFadeDoesNothing)
     ASSERT_EQ(g_EvScript.StartNPC("001"), 1);
     EXPECT_FALSE(g_EvScript.IsEnded());
 
-    EvsSetPresenter(nullptr);
+    EvsSetPresenter(&g_EvsTalk);
     GlobalSetEvFlagProcs(nullptr, nullptr);
     CardTableRelease();
 }

@@ -6,15 +6,22 @@
 
 #include "BcbDfmDesktop.h"
 #include "Gloabel.h"
+#include "bcbDrawObj.h"
 #include "log.h"
+#include "sound.h"
 
 CEvScript g_EvScript;
+CEvsTalk g_EvsTalk;
+EvsSubTask g_EvsSubTask[EVS_SUBTASK_SLOT_NUM];
+char g_szEvsLastChara[EVS_CHARA_WORD_MAX + 1];
+char g_szEvsLastFace[EVS_FACE_WORD_MAX + 1];
+int g_bEvsFadeBusy = 0;
 
 static_assert(EVFLAG_NUM / 8 == SAVE_EVDT_SIZE, "the chunk holds every flag");
 
 namespace {
 
-CEvsPresenter* g_pEvsPresenter = nullptr;
+CEvsPresenter* g_pEvsPresenter = &g_EvsTalk;
 
 const char* const kInstWords[EVSINST_NUM] = {
     "NPCID", "JUDGE", "TRUE", "FALSE", "GOTO", "FLAG", "TALK", "\"", "CHOICE", "SELECTED", "VOICE", "EFFECT", "SE", "EVENTEND",
@@ -628,4 +635,330 @@ void DelDFM_Node(int id)
         DebugPrintf("nodeIx = %d\n", id);
         DebugPrintf("%s:%s\n", "DelDFM_Node", "DelTree");
     }
+}
+
+// ---------------------------------------------------------------------------
+// Talk presentation
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const char kTalkForm[] = "Form2";
+const char kEffectPrefix[] = "ANM_efc";
+// The voice loaded now and its end mark; -1 for none.
+int g_EvsVoice[2] = {-1, -1};
+std::vector<int> g_EvsSeList;
+
+CBcbGrPanelDraw* TalkPanel(int id)
+{
+    if (!g_pDesktop) return nullptr;
+    return dynamic_cast<CBcbGrPanelDraw*>(g_pDesktop->GetObjByID(id));
+}
+
+// Every object of the talk form whose name, without the form's, begins with prefix.
+int TalkObjectsByPrefix(const char* prefix, BCBWINLIST& out)
+{
+    CBcbWin* form = g_pDesktop ? g_pDesktop->GetObjByID(EVS_TALK_FORM_ID) : nullptr;
+    if (!form) return 0;
+    if (!form->Child()) return 1;
+    return form->Child()->EnumObjByCB(EnumPrefixObjOnFormCB, const_cast<char*>(prefix), &out);
+}
+
+}  // namespace
+
+int SetEvPanelVisible(int id, int visible)
+{
+    try {
+        if (!g_pDesktop) ORV_THROW("!g_pDesktop");
+        CBcbWin* win = g_pDesktop->GetObjByID(id);
+        if (!win) ORV_THROW("!pBcbWin");
+        if (!dynamic_cast<CBcbGrPanelDraw*>(win)) ORV_THROW("!pPanel");
+        win->Show(visible != 0);
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "SetEvPanelVisible", e);
+        return 0;
+    }
+}
+
+int GetPanelIdOfCharacter(const char* chara, const char* face)
+{
+    (void)face;
+    char name[64];
+    snprintf(name, sizeof name, "%s_PNL_%s_01", kTalkForm, chara);
+    const int id = GetObjIdByName(name);
+    if (id < 0) DebugPrintf("%s id not found\n", name);
+    return id;
+}
+
+int GetPanelIdOfCharacterName(const char* chara)
+{
+    char name[64];
+    snprintf(name, sizeof name, "%s_PNL_charactername%s", kTalkForm, chara);
+    const int id = GetObjIdByName(name);
+    if (id < 0) DebugPrintf("%s id not found\n", name);
+    return id;
+}
+
+int SetEvCharaPanelTexture(const char* chara, const char* face, int fade)
+{
+    try {
+        const int id = GetPanelIdOfCharacter(chara, face);
+        if (id < 0) ORV_THROW("0 > iPanelIx");
+        if (!g_pDesktop || !g_pDesktop->GetObjByID(id)) ORV_THROW("!pBcbWin");
+        CBcbGrPanelDraw* panel = TalkPanel(id);
+        if (!panel) ORV_THROW("!pPanel");
+        char picture[64];
+        snprintf(picture, sizeof picture, "PNL_%s_%s.bmp", chara, face);
+        if (!panel->ChangeTexture(picture)) ORV_THROW("ChangeTexture fail");
+        panel->Show(true);
+        if (fade) {
+            panel->SetAlpha(0.0f);
+            // The check stands in front of its twin, so it sees each alpha one step earlier.
+            if (!EvsRegSubTask({nullptr, id, 1.0f, 0.2f, EVSTASK_ALPHA})) ORV_THROW("!EvsRegSubTask alpha change");
+            if (!EvsRegSubTask({nullptr, id, 1.0f, 0.2f, EVSTASK_CHECK_ALPHA})) ORV_THROW("!EvsRegSubTask check alpha");
+        }
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "SetEvCharaPanelTexture", e);
+        return 0;
+    }
+}
+
+int ShowEvChara(const char* chara, const char* face)
+{
+    try {
+        if (strlen(chara) > EVS_CHARA_WORD_MAX || strlen(face) > EVS_FACE_WORD_MAX) ORV_THROW("word too long");
+        if (strcmp(chara, g_szEvsLastChara)) {
+            if (*g_szEvsLastChara) {
+                const int last = GetPanelIdOfCharacterName(g_szEvsLastChara);
+                if (last < 0) ORV_THROW("last chara name panel ix fail");
+                if (!SetEvPanelVisible(last, 0)) ORV_THROW("last chara name panel setvisible false fail");
+            }
+            const int plate = GetPanelIdOfCharacterName(chara);
+            if (plate < 0) ORV_THROW("chara name panel ix fail");
+            if (!SetEvPanelVisible(plate, 1)) ORV_THROW("chara name panel setvisible fail");
+            CBcbWin* frame = g_pDesktop ? g_pDesktop->GetObjByID(EVS_NAME_FRAME_ID) : nullptr;
+            if (!frame) ORV_THROW("!pBcbWin");
+            frame->Show(true);
+        }
+        if (strcmp(chara, g_szEvsLastChara) || strcmp(face, g_szEvsLastFace)) {
+            const bool first = !*g_szEvsLastFace;
+            if (!first) {
+                const int last = GetPanelIdOfCharacter(g_szEvsLastChara, g_szEvsLastFace);
+                if (last < 0) {
+                    DebugPrintf("%s %s\n", g_szEvsLastChara, g_szEvsLastFace);
+                    ORV_THROW("last chara panel ix fail");
+                }
+                if (!SetEvPanelVisible(last, 0)) {
+                    DebugPrintf("%s %s\n", g_szEvsLastChara, g_szEvsLastFace);
+                    ORV_THROW("last chara panel setvisible false fail");
+                }
+            }
+            if (!SetEvCharaPanelTexture(chara, face, first)) ORV_THROW("!SetEvCharaPanelTexture");
+        }
+        strcpy(g_szEvsLastChara, chara);
+        strcpy(g_szEvsLastFace, face);
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "ShowEvChara", e);
+        return 0;
+    }
+}
+
+int InvisiblePanelByName(const char* name)
+{
+    const int id = GetObjIdByName(name);
+    if (id < 0) return 1;
+    if (SetEvPanelVisible(id, 0)) return 1;
+    DebugPrintf("%s\n", name);
+    DebugPrintf("%s:%s\n", "InvisiblePanelByName", "!SetEvPanelVisible");
+    return 0;
+}
+
+void InvisibleAllCharacter()
+{
+    try {
+        if (!g_pDesktop) ORV_THROW("!g_pDesktop");
+        char name[64];
+        for (int chara = 0; chara < 50; chara++) {
+            snprintf(name, sizeof name, "%s_PNL_charactername%03d", kTalkForm, chara);
+            if (!InvisiblePanelByName(name)) ORV_THROW("!InvisiblePanelByName");
+            for (int face = 0; face < 30; face++) {
+                snprintf(name, sizeof name, "%s_PNL_%03d_%02d", kTalkForm, chara, face);
+                if (!InvisiblePanelByName(name)) ORV_THROW("!InvisiblePanelByName");
+            }
+        }
+        CBcbWin* form = g_pDesktop->GetObjByID(EVS_TALK_FORM_ID);
+        if (!form) ORV_THROW("can't get FROM2_FORM2");
+        if (!form->Child()) ORV_THROW("can't get child");
+        BCBWINLIST effects;
+        if (!TalkObjectsByPrefix(kEffectPrefix, effects)) ORV_THROW("!EnumObjByCB");
+        for (CBcbWin* e : effects) e->Show(false);
+        snprintf(name, sizeof name, "%s_PNL_characternameWaku", kTalkForm);
+        if (!InvisiblePanelByName(name)) ORV_THROW("Form2_PNL_characternameWaku");
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "InvisibleAllCharacter", e);
+    }
+}
+
+int EvsRegSubTask(const EvsSubTask& task)
+{
+    for (int i = 1; i < EVS_SUBTASK_SLOT_NUM; i++) {
+        if (g_EvsSubTask[i].type != EVSTASK_FREE) continue;
+        g_EvsSubTask[i] = task;
+        g_EvsSubTask[i].next = g_EvsSubTask[0].next;
+        g_EvsSubTask[0].next = &g_EvsSubTask[i];
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+// a := alpha + step in single precision; done once the target is reached.
+bool AlphaStep(const CBcbGrPanelDraw* panel, const EvsSubTask* task, float* next)
+{
+    *next = panel->GetAlpha() + task->step;
+    return task->step > 0.0f ? *next >= task->target : *next <= task->target;
+}
+
+// The fade's end: clicks count again and the balloon is shown.
+int EndFade()
+{
+    CBcbWin* balloon = g_pDesktop ? g_pDesktop->GetObjByID(EVS_BALLOON_ID) : nullptr;
+    g_bEvsFadeBusy = 0;
+    if (!balloon) {
+        DebugPrintf("%s:%s\n", "EvsTaskFunc_ChkPanelAlpha", "!pBcbWin");
+        return 0;
+    }
+    balloon->Show(true);
+    return 1;
+}
+
+}  // namespace
+
+int EvsTaskFunc_PanelAlpha(EvsSubTask* task)
+{
+    CBcbGrPanelDraw* panel = TalkPanel(task->panelId);
+    if (!panel) {
+        DebugPrintf("id = %d\n", task->panelId);
+        DebugPrintf("%s:%s\n", "EvsTaskFunc_PanelAlpha", "!pPanel");
+        return 2;
+    }
+    float a;
+    const bool done = AlphaStep(panel, task, &a);
+    panel->SetAlpha(a);
+    return done ? 1 : 0;
+}
+
+int EvsTaskFunc_ChkPanelAlpha(EvsSubTask* task)
+{
+    g_bEvsFadeBusy = 1;
+    CBcbGrPanelDraw* panel = TalkPanel(task->panelId);
+    if (!panel) {
+        DebugPrintf("id = %d\n", task->panelId);
+        DebugPrintf("%s:%s\n", "EvsTaskFunc_ChkPanelAlpha", "!pPanel");
+        return 2;
+    }
+    float a;
+    if (!AlphaStep(panel, task, &a)) return 0;
+    EndFade();
+    return 1;
+}
+
+// A task whose panel has gone would fail on every frame, and the screen
+// waits for every task to end: it is dropped instead, and a dropped check
+// ends the fade as if it had run to its end.
+void EvsExecSubTask()
+{
+    EvsSubTask* prev = &g_EvsSubTask[0];
+    for (EvsSubTask* task = prev->next; task;) {
+        EvsSubTask* const next = task->next;
+        int answer = 2;
+        if (task->type == EVSTASK_ALPHA) answer = EvsTaskFunc_PanelAlpha(task);
+        else if (task->type == EVSTASK_CHECK_ALPHA) answer = EvsTaskFunc_ChkPanelAlpha(task);
+        if (answer == 0) {
+            prev = task;
+        } else {
+            if (answer == 2 && task->type == EVSTASK_CHECK_ALPHA) EndFade();
+            prev->next = next;
+            task->type = EVSTASK_FREE;
+            task->next = nullptr;
+        }
+        task = next;
+    }
+}
+
+int EvsIsSubTaskEnd()
+{
+    for (int i = 1; i < EVS_SUBTASK_SLOT_NUM; i++)
+        if (g_EvsSubTask[i].type != EVSTASK_FREE) return 0;
+    return 1;
+}
+
+void EvsClearSubTask()
+{
+    for (EvsSubTask& t : g_EvsSubTask) t = {nullptr, 0, 0.0f, 0.0f, EVSTASK_FREE};
+}
+
+int EvsPlayVOICE(int n)
+{
+    SoundReleaseSEList(g_EvsVoice);
+    g_EvsVoice[0] = n;
+    SoundLoadSEList(g_EvsVoice);
+    return g_SoundMng.PlaySE(n);
+}
+
+int EvsPlaySE(int n)
+{
+    bool loaded = false;
+    for (int have : g_EvsSeList) loaded = loaded || have == n;
+    if (!loaded) {
+        const int list[2] = {n, -1};
+        SoundLoadSEList(list);
+        g_EvsSeList.push_back(n);
+    }
+    return g_SoundMng.PlaySE(n);
+}
+
+int EvsDspEff(const char* a, const char* b)
+{
+    try {
+        const std::string prefix = std::string(kEffectPrefix) + a + "_" + b;
+        if (!g_pDesktop || !g_pDesktop->GetObjByID(EVS_TALK_FORM_ID)) ORV_THROW("!pBcbWin");
+        BCBWINLIST effects;
+        if (!TalkObjectsByPrefix(prefix.c_str(), effects)) ORV_THROW("!EnumObjByCB");
+        for (CBcbWin* e : effects) e->Show(true);
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "EvsDspEff", e);
+        return 0;
+    }
+}
+
+void EvsReleaseSound()
+{
+    SoundReleaseSEList(g_EvsVoice);
+    g_EvsVoice[0] = g_EvsVoice[1] = -1;
+    g_EvsSeList.push_back(-1);
+    SoundReleaseSEList(g_EvsSeList.data());
+    g_EvsSeList.clear();
+}
+
+int CEvsTalk::SetBackground(const char* picture)
+{
+    CBcbGrPanelDraw* panel = TalkPanel(EVS_TALK_BACK_ID);
+    if (!panel) {
+        DebugPrintf("%s:%s\n", "CEvScript::StartNPC", "!pPanel");
+        return 0;
+    }
+    return panel->ChangeTexture(picture);
+}
+
+void CEvsTalk::EndEvent()
+{
+    g_szEvsLastChara[0] = 0;
+    g_szEvsLastFace[0] = 0;
+    EvsClearSubTask();
 }

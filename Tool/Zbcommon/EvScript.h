@@ -76,7 +76,7 @@ public:
     virtual void ReleaseSound() = 0;
 };
 
-// Null: nothing can be shown, so TALK START and StartNPC fail.
+// g_EvsTalk at start; null: nothing can be shown, so TALK START and StartNPC fail.
 void EvsSetPresenter(CEvsPresenter* presenter);
 CEvsPresenter* EvsGetPresenter();
 
@@ -187,3 +187,63 @@ void EvsSetFlagBytes(const uint8_t* in);
 // Removes the form with this object id, and everything under it, from the
 // desktop after clearing the desktop's focus; an id no form has does nothing.
 void DelDFM_Node(int id);
+
+// ---------------------------------------------------------------------------
+// Talk presentation: the talk form "Form2" shows speakers, name plates and
+// effects, per-frame sub-tasks fade a first speaker in, and the balloon
+// (object 320) appears once the fade is done. Main thread only.
+// ---------------------------------------------------------------------------
+
+constexpr int EVS_SUBTASK_SLOT_NUM = 20;
+constexpr int EVS_TALK_FORM_ID = 1;
+constexpr int EVS_TALK_BACK_ID = 2;
+constexpr int EVS_NAME_FRAME_ID = 14;
+constexpr int EVS_BALLOON_ID = 320;
+
+enum { EVSTASK_FREE = 0, EVSTASK_ALPHA = 1, EVSTASK_CHECK_ALPHA = 2 };
+
+struct EvsSubTask {
+    EvsSubTask* next;
+    int32_t panelId;
+    float target;
+    float step;  // its sign gives the direction
+    int32_t type;
+};
+
+// Slot 0 is the list head; slots 1 to 19 hold tasks.
+extern EvsSubTask g_EvsSubTask[EVS_SUBTASK_SLOT_NUM];
+extern char g_szEvsLastChara[EVS_CHARA_WORD_MAX + 1];
+extern char g_szEvsLastFace[EVS_FACE_WORD_MAX + 1];
+extern int g_bEvsFadeBusy;
+
+int SetEvPanelVisible(int id, int visible);
+int GetPanelIdOfCharacter(const char* chara, const char* face);
+int GetPanelIdOfCharacterName(const char* chara);
+int SetEvCharaPanelTexture(const char* chara, const char* face, int fade);
+int ShowEvChara(const char* chara, const char* face);
+int InvisiblePanelByName(const char* name);
+void InvisibleAllCharacter();
+int EvsRegSubTask(const EvsSubTask& task);
+void EvsExecSubTask();
+int EvsIsSubTaskEnd();
+void EvsClearSubTask();
+int EvsTaskFunc_PanelAlpha(EvsSubTask* task);
+int EvsTaskFunc_ChkPanelAlpha(EvsSubTask* task);
+int EvsPlayVOICE(int n);
+int EvsPlaySE(int n);
+int EvsDspEff(const char* a, const char* b);
+void EvsReleaseSound();
+
+// The script's presenter in the game (the one installed at start).
+class CEvsTalk : public CEvsPresenter {
+public:
+    int SetBackground(const char* picture) override;
+    int ShowChara(const char* chara, const char* face) override { return ShowEvChara(chara, face); }
+    int PlayVoice(int n) override { return EvsPlayVOICE(n); }
+    int PlaySE(int n) override { return EvsPlaySE(n); }
+    int ShowEffect(const char* a, const char* b) override { return EvsDspEff(a, b); }
+    int IsFadeBusy() override { return g_bEvsFadeBusy; }
+    void EndEvent() override;
+    void ReleaseSound() override { EvsReleaseSound(); }
+};
+extern CEvsTalk g_EvsTalk;
