@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Gloabel.h"
 #include "app.h"
 #include "input.h"
 #include "packImage.h"
@@ -18,6 +19,7 @@
 #include "setting.h"
 #include "startup.h"
 #include "taskList.h"
+#include "texture.h"
 
 namespace fs = std::filesystem;
 
@@ -150,6 +152,43 @@ TEST_F(AppTest, ProgramWideResourcesComeFromPackZeroAndGoBack)
     EXPECT_EQ(g_pCardAlphaImg0, nullptr);
     EXPECT_EQ(g_pCardAlphaImg1, nullptr);
     EXPECT_EQ(g_pCardBackTex, nullptr);
+}
+
+TEST_F(AppTest, SampleCardPicturesHaveTheSizesTheScreensDrawThemAt)
+{
+    // The program folder reads the built sample data through links to its files.
+    const fs::path sample = fs::path(getenv("ORV_BUILD_DIR")) / "game" / "DAT";
+    if (!fs::exists(sample / "card001.dat")) GTEST_SKIP() << "no sample data in this build";
+    fs::create_directories(root / "DAT");
+    for (const auto& e : fs::directory_iterator(sample)) fs::create_symlink(e.path(), root / "DAT" / e.path().filename());
+    ASSERT_EQ(AppInitSystem(), 1);
+    ASSERT_EQ(AppCreateWindow(), 1);
+    ASSERT_EQ(AppInitGame(), 1);
+
+    // Picture 0 is what the board draws at a quarter into its 70 by 100 cells,
+    // picture 1 what the item lists draw at its own size in theirs.
+    for (int set = 0; set < CARD_SET_NUM; ++set) {
+        ASSERT_FALSE(CardTableGet().sets[set].records.empty()) << "set " << set;
+        const uint16_t no = CardTableGet().sets[set].records.front().cardNo;
+        const struct {
+            int kind;
+            uint32_t width, height;
+        } kinds[] = {{0, 280, 400}, {1, 70, 100}};
+        for (const auto& k : kinds) {
+            CCardTexture* tex = GlobalGetCardTex(no, 1, k.kind);
+            ASSERT_NE(tex, nullptr) << "card " << no << " picture " << k.kind;
+            uint32_t w = 0, h = 0;
+            tex->GetSize(&w, &h);
+            EXPECT_EQ(w, k.width) << "card " << no << " picture " << k.kind;
+            EXPECT_EQ(h, k.height) << "card " << no << " picture " << k.kind;
+            EXPECT_EQ(GlobalReleaseCardTex(no, 1, k.kind), 0);
+        }
+    }
+    ASSERT_NE(g_pCardBackTex, nullptr);
+    uint32_t w = 0, h = 0;
+    g_pCardBackTex->GetSize(&w, &h);
+    EXPECT_EQ(w, 280u);
+    EXPECT_EQ(h, 400u);
 }
 
 TEST_F(AppTest, BrokenPackHeaderEndsStartUpBeforeAnyWindow)

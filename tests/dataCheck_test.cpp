@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,63 @@ ToolRun RunOrvtool(const std::string& args)
 }
 
 ToolRun DataCheck(const fs::path& dir) { return RunOrvtool("data-check '" + dir.string() + "'"); }
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+fs::path RenderedCards() { return BuildDir() / "data" / "cards" / "001"; }
+
+// The picture file in pack image layout encoded again in tiles of tileSize,
+// written into the copy.
+fs::path Retiled(const FolderCopy& f, const fs::path& picture, uint32_t tileSize)
+{
+    std::ifstream in(picture, std::ios::binary);
+    const std::vector<uint8_t> block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PackPicture decoded;
+    const auto decoder = std::make_unique<CDictDecoder>();
+    std::vector<uint8_t> retiled;
+    EXPECT_TRUE(PackImageDecode(block.data(), block.size(), decoded, *decoder)) << picture;
+    EXPECT_TRUE(PackImageEncode(decoded, tileSize, retiled));
+    const fs::path out = f.Dir() / ("retiled_" + picture.filename().string());
+    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(retiled.data()), retiled.size());
+    return out;
+}
+
+// Card set 001 built again into the copy, its picture file `replaced` taken from `by`.
+void RebuildCardSet001(const FolderCopy& f, const std::string& replaced, const fs::path& by)
+{
+    const fs::path pictures = f.Dir() / "pictures";
+    fs::create_directories(pictures);
+    for (const auto& e : fs::directory_iterator(RenderedCards())) {
+        const std::string name = e.path().filename().string();
+        fs::create_symlink(name == replaced ? by : e.path(), pictures / name);
+    }
+    const char* source = getenv("ORV_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const ToolRun run = RunOrvtool("card-build " + Quoted(f.Dir()) + " 001 " +
+                                   Quoted(fs::path(source) / "data" / "cards" / "card001.csv") + " " + Quoted(pictures) + " 2>&1");
+    ASSERT_EQ(run.status, 0) << run.output;
+}
+
+// The source file of pack 00's entry in the sample's entry list.
+fs::path Pack00Source(size_t entry)
+{
+    std::ifstream list(BuildDir() / "data" / "pack00" / "pack.list");
+    std::string line;
+    for (size_t i = 0; i <= entry; ++i) std::getline(list, line);
+    return line.substr(line.find('\t') + 1);
+}
+
+// Pack 00 built again into the copy, its entry `entry` taken from `by`.
+void RebuildPack00(const FolderCopy& f, size_t entry, const fs::path& by)
+{
+    std::ifstream list(BuildDir() / "data" / "pack00" / "pack.list");
+    std::string text, line;
+    for (size_t i = 0; std::getline(list, line); ++i)
+        text += (i == entry ? line.substr(0, line.find('\t') + 1) + by.string() : line) + "\n";
+    std::ofstream(f.Dir() / "pack.list") << text;
+    const ToolRun run = RunOrvtool("pack-build " + Quoted(f.Dir()) + " 00 " + Quoted(f.Dir() / "pack.list") + " 2>&1");
+    ASSERT_EQ(run.status, 0) << run.output;
+}
 
 // A deck file of the sample's shape: the cards, the ace rows, the faction.
 std::string Deck(const std::vector<std::string>& cardRows, const std::string& ace, const std::string& faction)
@@ -199,6 +257,16 @@ const FaultCase kFaults[] = {
          f.WriteKeyed("DAT/yesnowindow.dfd", text);
      },
      "DAT/yesnowindow.dfd:14: Form_yesnowindow_TXT_yesnoq is black, which draws as transparent"},
+    {"smallPictureAsLarge",
+     [](const FolderCopy& f) { RebuildCardSet001(f, "large0001.img", RenderedCards() / "small0001.img"); },
+     "DAT/card001.dat: entry 1 (card 231, picture 0) is 70x100, the large picture is 280x400"},
+    {"outlineOffGrid", [](const FolderCopy& f) { RebuildPack00(f, 1, Retiled(f, Pack00Source(1), 64)); },
+     "DAT/pack00: entry 1 (outline of card picture 1) is 70x100 in tiles of 64 (2x2), none of its 260 pictures is: "
+     "the first, DAT/card000.dat entry 231, is 70x100 in tiles of 128 (1x1)"},
+    {"pictureOffGrid",
+     [](const FolderCopy& f) { RebuildCardSet001(f, "large0002.img", Retiled(f, RenderedCards() / "large0002.img", 64)); },
+     "DAT/card001.dat: entry 2 (card 232, picture 0) is 280x400 in tiles of 64 (5x7), its outline (DAT/pack00 entry 0) "
+     "280x400 in tiles of 128 (3x4)"},
     {"effect", [](const FolderCopy& f) { f.Remove("SND/orv_003.wav"); }, "SND/orv_003.wav: is missing"},
     {"eventLabel",
      [](const FolderCopy& f) { f.Write("DAT/event.csv", "NPCID 001\r\nEVT001,GOTO EVT009\r\n"); },
@@ -324,6 +392,39 @@ TEST(DataCheck, KeepsTheTutorialsScriptedPlaysPossible)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("tutorial: card 209 destroys the guard 26 and survives it"), std::string::npos)
         << run.output;
+}
+
+TEST(SampleData, CardPngWritesBothPicturesWithTheirOutlinesAlpha)
+{
+    if (!HaveSampleData()) GTEST_SKIP() << "no sample data in this build";
+    const fs::path out = BuildDir() / "tests" / "dataCheck" / "cardpng";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    // Card 209 lies in set 0, card 232 in set 1.
+    for (const char* card : {"209", "232"}) {
+        const ToolRun run = RunOrvtool("card-png " + Quoted(SampleDir()) + " " + card + " " + Quoted(out / card) + " 2>&1");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const struct {
+            const char* file;
+            uint32_t width, height;
+        } pictures[] = {{"_0_large.png", 280, 400}, {"_1_small.png", 70, 100}};
+        for (const auto& p : pictures) {
+            const fs::path png = out / (std::string(card) + p.file), img = out / "again.img";
+            ASSERT_EQ(RunOrvtool("image-encode " + Quoted(png) + " " + Quoted(img)).status, 0) << png;
+            std::ifstream in(img, std::ios::binary);
+            const std::vector<uint8_t> block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            PackPicture picture;
+            const auto decoder = std::make_unique<CDictDecoder>();
+            ASSERT_TRUE(PackImageDecode(block.data(), block.size(), picture, *decoder)) << png;
+            EXPECT_EQ(picture.width, p.width) << png;
+            EXPECT_EQ(picture.height, p.height) << png;
+            ASSERT_EQ(picture.alpha.size(), size_t(p.width) * p.height) << png << ": the corners are cut";
+            EXPECT_EQ(picture.alpha[0], 0) << png;
+            EXPECT_EQ(picture.alpha[p.width * (p.height / 2) + p.width / 2], 255) << png;
+        }
+    }
+    EXPECT_EQ(RunOrvtool("card-png " + Quoted(SampleDir()) + " 9999 " + Quoted(out / "none") + " 2>/dev/null").status, 1);
+    fs::remove_all(out);
 }
 
 TEST(SampleData, CardOutlinesAreAlphaByColourIndex)

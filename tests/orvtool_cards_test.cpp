@@ -47,9 +47,9 @@ protected:
     {
         ASSERT_NE(g_Memory.Create(4 * 1024 * 1024), 0u);
         fs::create_directories(src + "/pics");
-        WriteBytes(src + "/pics/s0001.img", {1, 2, 3});
-        WriteBytes(src + "/pics/l0001.img", {4, 5});
-        WriteBytes(src + "/pics/s0002.img", {6});
+        WriteBytes(src + "/pics/large0001.img", {1, 2, 3});
+        WriteBytes(src + "/pics/small0001.img", {4, 5});
+        WriteBytes(src + "/pics/large0002.img", {6});
     }
     void TearDown() override
     {
@@ -118,8 +118,8 @@ TEST_F(OrvtoolCardsTest, CardBuildEncodesPngPictures)
     std::vector<uint8_t> block;
     ASSERT_EQ(PackImageEncode(picture, 128, block), 1);
     WriteBytes(src + "/picture.img", block);
-    ASSERT_EQ(RunTool("image-decode " + src + "/picture.img " + src + "/pics/s0001.png").status, 0);
-    fs::remove(src + "/pics/s0001.img");
+    ASSERT_EQ(RunTool("image-decode " + src + "/picture.img " + src + "/pics/large0001.png").status, 0);
+    fs::remove(src + "/pics/large0001.img");
     WriteText(src + "/set0.csv", "cardNo,category\n1,1\n");
     ASSERT_EQ(RunTool("card-build " + folder.Path() + " 000 " + src + "/set0.csv " + src + "/pics").status, 0);
 

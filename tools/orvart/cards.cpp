@@ -1,13 +1,14 @@
 // orvart cards SRCDIR OUTDIR CARDS.csv...: the two pictures of every card.
 //
-// Each card gets a small picture (kind 0, for the board and the lists) and a
-// large one (kind 1, for the zoomed view), both filled from the templates
-// card_small.svg and card_large.svg of SRCDIR with the card's numbers, its
-// faction's palette (factions.csv), its races (races.csv, by class-icon bit)
-// and an emblem drawn from its number, so that no two cards look alike.
-// Pictures go to OUTDIR/SET/sNNNN.img (small) and lNNNN.img (large) in the
-// pack image layout, by picture set and picture index, as `orvtool
-// card-build` takes them.
+// Each card gets picture 0, the large one (280 x 400: the board draws it at a
+// quarter and at a half, the tutorial and deck edit at full size), and
+// picture 1, the small one (70 x 100, drawn at its own size in the item
+// lists), filled from the templates card_large.svg and card_small.svg of
+// SRCDIR with the card's numbers, its faction's palette and mark
+// (factions.csv), its races (races.csv, by class-icon bit) and an emblem
+// drawn from its number, so that no two cards look alike. Pictures go to
+// OUTDIR/SET/largeNNNN.img and smallNNNN.img in the pack image layout, by
+// picture set and picture index, as `orvtool card-build` takes them.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -195,27 +196,104 @@ std::string Figure(const Card& c, const Faction& f, Dice& d)
     return s;
 }
 
-std::string Icons(const Card& c, const std::vector<std::string>& races, double x, double y, double size)
+// The first character (UTF-8) of a text.
+std::string FirstChar(const std::string& text)
+{
+    if (text.empty()) return text;
+    const unsigned char b0 = static_cast<unsigned char>(text[0]);
+    const size_t len = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 1;
+    return text.substr(0, len);
+}
+
+// Characters of a UTF-8 text, a half-width one counting half, for fitting names.
+double TextWidth(const std::string& text)
+{
+    double w = 0;
+    for (unsigned char b : text) {
+        if (b < 0x80) w += 0.55;
+        else if (b >= 0xC0) w += 1;
+    }
+    return w;
+}
+
+// The largest font size up to most at which the text fits the width.
+std::string FitSize(const std::string& text, double width, double most)
+{
+    const double w = TextWidth(text);
+    return Num(w > 0 && width / w < most ? width / w : most);
+}
+
+// The class icons in a row from (x, y): a disc per race with the race's first
+// character where the disc is large enough to read it. Each race has its own
+// colour, so that two cards sharing an icon show it alike at any size.
+std::string Icons(const Card& c, const std::vector<std::string>& races, double x, double y, double size, double gap,
+                  double rim)
 {
     std::string s;
     for (int bit = 0; bit < 45; ++bit) {
         if (!(c.races >> bit & 1)) continue;
-        const std::string& name = races[static_cast<size_t>(bit)];
-        // The first character (UTF-8) of the race's name stands for it.
-        size_t len = 1;
-        const unsigned char b0 = static_cast<unsigned char>(name[0]);
-        if (b0 >= 0xF0) len = 4;
-        else if (b0 >= 0xE0) len = 3;
-        else if (b0 >= 0xC0) len = 2;
-        const std::string glyph = name.substr(0, len);
+        char colour[32];
+        const int hue = bit * 137 % 360;
+        snprintf(colour, sizeof colour, "hsl(%d,55%%,30%%)", hue);
         s += "<g transform='translate(" + Num(x) + " " + Num(y) + ")'><circle cx='" + Num(size / 2) + "' cy='" +
-             Num(size / 2) + "' r='" + Num(size / 2 - 1) +
-             "' fill='#1b1b24' stroke='#f4e7b0' stroke-width='1.5'/><text x='" + Num(size / 2) + "' y='" +
-             Num(size * 0.70) + "' font-size='" + Num(size * 0.58) +
-             "' text-anchor='middle' fill='#f4e7b0' font-weight='bold'>" + XmlEscape(glyph) + "</text></g>";
-        x += size + 3;
+             Num(size / 2) + "' r='" + Num(size / 2 - rim / 2) + "' fill='" + colour +
+             "' stroke='#f4e7b0' stroke-width='" + Num(rim) + "'/>";
+        if (size >= 16)
+            s += "<text x='" + Num(size / 2) + "' y='" + Num(size * 0.69) + "' font-size='" + Num(size * 0.56) +
+                 "' text-anchor='middle' fill='#ffffff'>" + XmlEscape(FirstChar(races[static_cast<size_t>(bit)])) +
+                 "</text>";
+        s += "</g>";
+        x += size + gap;
     }
     return s;
+}
+
+// The faction's mark: a disc of its dark colour holding its sign in its
+// accent colour, centred on (cx, cy). The signs differ in outline, so the
+// five tell apart at a few pixels.
+std::string FactionMark(const Faction& f, double cx, double cy, double r)
+{
+    std::string sign;
+    switch (f.motif) {
+    case 0:  // a chip
+        sign = "<rect x='30' y='30' width='40' height='40' rx='4'/><path d='M40 18 V82 M60 18 V82 M18 40 H82 M18 60 H82' "
+               "stroke='" + f.accent + "' stroke-width='9'/>";
+        break;
+    case 1:  // a star
+        sign = "<path d='M50 12 L60 38 L88 39 L66 56 L74 84 L50 68 L26 84 L34 56 L12 39 L40 38 Z'/>";
+        break;
+    case 2:  // a gear
+        sign = "<circle cx='50' cy='50' r='24' fill='none' stroke='" + f.accent +
+               "' stroke-width='14'/><circle cx='50' cy='50' r='34' fill='none' stroke='" + f.accent +
+               "' stroke-width='12' stroke-dasharray='10 8'/>";
+        break;
+    case 3:  // a crescent
+        sign = "<path d='M62 14 A37 37 0 1 0 86 62 A30 30 0 1 1 62 14 Z'/>";
+        break;
+    default:  // a crown
+        sign = "<path d='M16 74 L20 30 L36 50 L50 22 L64 50 L80 30 L84 74 Z'/>";
+        break;
+    }
+    return "<circle cx='" + Num(cx) + "' cy='" + Num(cy) + "' r='" + Num(r) + "' fill='" + f.dark + "' stroke='" +
+           f.accent + "' stroke-width='" + Num(r / 6) + "'/><svg x='" + Num(cx - r * 0.8) + "' y='" + Num(cy - r * 0.8) +
+           "' width='" + Num(r * 1.6) + "' height='" + Num(r * 1.6) + "' viewBox='0 0 100 100'><g fill='" + f.accent +
+           "'>" + sign + "</g></svg>";
+}
+
+// The name on two lines for the small picture: split at its "・" or after its
+// first "の"; else on one line.
+void SplitName(const std::string& name, std::string& first, std::string& second)
+{
+    for (const char* at : {"・", "の"}) {
+        const size_t p = name.find(at);
+        if (p != std::string::npos && p > 0) {
+            first = name.substr(0, p + (std::string(at) == "の" ? 3 : 0));
+            second = name.substr(p + 3);
+            return;
+        }
+    }
+    first = name;
+    second.clear();
 }
 
 bool LoadCards(const std::string& path, std::vector<Card>& cards, std::string& err)
@@ -320,9 +398,11 @@ int VerbCards(int argc, char** argv)
             if (c.flags & 1) tags += "好戦";
             const std::string art = Motif(f.motif, f, d) + Figure(c, f, d);
             const bool brk = c.kind == 1;
+            // A named card (one name on the field at a time) carries a star.
+            const std::string star = c.nameId ? "★" : "";
+            std::string name1, name2;
+            SplitName(c.name, name1, name2);
             std::map<std::string, std::string> v = {
-                // A named card (one name on the field at a time) carries a star.
-                {"NAME", (c.nameId ? "★" : "") + XmlEscape(c.name)},
                 {"FACTION", XmlEscape(f.name)},
                 {"KIND", brk ? "ブレイク" : "キャラクター"},
                 {"BASE", f.base},
@@ -340,19 +420,32 @@ int VerbCards(int argc, char** argv)
                 {"TAGS", XmlEscape(tags)},
                 {"NUMBER", std::to_string(c.no)},
                 {"ART", art},
-                {"ICONS", Icons(c, races, 46, 324, 28)},
             };
+            // What differs between the two pictures: where the marks go and how large.
+            std::map<std::string, std::string> large0 = v, small1 = v;
+            large0["NAME"] = XmlEscape(star + c.name);
+            large0["NAMESIZE"] = FitSize(star + c.name, 256, 24);
+            large0["MARK"] = brk ? FactionMark(f, 178, 31, 24) : FactionMark(f, 250, 31, 26);
+            large0["ICONS"] = Icons(c, races, 41, 340, 52, 4, 4);
+            small1["NAME1"] = XmlEscape(star + name1);
+            small1["NAME2"] = XmlEscape(name2);
+            small1["NAMESIZE1"] = FitSize(star + name1, 64, 11);
+            small1["NAMESIZE2"] = FitSize(name2, 64, 11);
+            small1["MARK"] = brk ? FactionMark(f, 28, 10, 7.5) : FactionMark(f, 60, 10, 8);
+            small1["ICONS"] = Icons(c, races, 21, 84.5, 9, 1, 1.5);
             const std::string where = "card " + std::to_string(c.no) + ": ";
             const struct {
                 const std::string& tmpl;
-                int kind;
+                const std::map<std::string, std::string>& values;
+                const char* file;
                 int w, h;
-            } pictures[] = {{small, 0, 70, 100}, {large, 1, 252, 360}};
+            } pictures[] = {{large, large0, "large", 280, 400}, {small, small1, "small", 70, 100}};
             for (const auto& p : pictures) {
                 char path[40];
-                snprintf(path, sizeof path, "/%03d/%c%04d.img", c.set, p.kind ? 'l' : 's', c.index);
+                snprintf(path, sizeof path, "/%03d/%s%04d.img", c.set, p.file, c.index);
                 std::string svg;
-                if (!FillTemplate(p.tmpl, v, svg, e) || !RenderSvgToPackImage(svg, p.w, p.h, PngMode::Rgb, out + path, e)) {
+                if (!FillTemplate(p.tmpl, p.values, svg, e) ||
+                    !RenderSvgToPackImage(svg, p.w, p.h, PngMode::Rgb, out + path, e)) {
                     e = where + e;
                     return false;
                 }

@@ -157,14 +157,14 @@ bool CheckCards(const std::vector<CARDDATA>& cards, int set)
     return true;
 }
 
-// The picture of (index, kind) in PICTURES: sNNNN (kind 0) or lNNNN (kind 1)
-// with the index in four digits, as a PNG encoded to the pack image layout,
-// or as ".img" already in that layout. Empty when there is none.
+// The picture of (index, kind) in PICTURES: largeNNNN (picture 0) or
+// smallNNNN (picture 1) with the index in four digits, as a PNG encoded to the
+// pack image layout, or as ".img" already in that layout. Empty when there is none.
 bool ReadPicture(const std::string& dir, uint32_t pictIx, int kind, std::vector<uint8_t>& out)
 {
     out.clear();
     char name[16];
-    snprintf(name, sizeof name, "%c%04u", kind ? 'l' : 's', pictIx);
+    snprintf(name, sizeof name, "%s%04u", kind ? "small" : "large", pictIx);
     const std::string png = dir + "/" + name + ".png";
     const std::string img = dir + "/" + name + ".img";
     if (fs::exists(png)) {
@@ -221,7 +221,8 @@ int CardBuildRun(int argc, char** argv)
         for (int kind = 0; kind < 2; kind++) {
             std::vector<uint8_t>& slot = pictures[p - 1 + kind * count];
             if (!ReadPicture(argv[3], p, kind, slot)) return 1;
-            if (slot.empty()) fprintf(stderr, "orvtool: warning: no picture %u of kind %d\n", p, kind);
+            if (slot.empty())
+                fprintf(stderr, "orvtool: warning: no picture %u of kind %d (%s)\n", p, kind, kind ? "small" : "large");
         }
     }
 
@@ -267,10 +268,12 @@ const OrvVerb g_CardBuildVerb = {
     "    flags      bit 0 aggressive\n"
     "    iconMask0 iconMask1   the two class-icon masks\n"
     "    name       the card's name (quote it when it holds a comma)\n"
-    "  PICTURES is a folder with, for each picture index P used, picture 0 (the\n"
-    "  small one) as sPPPP and picture 1 (the large one) as lPPPP, P in four\n"
-    "  digits: a .png is encoded to the pack image layout, a .img is already in\n"
-    "  it (see image-encode) and stored as it is. A missing picture leaves an\n"
-    "  empty entry, with a warning.",
+    "  PICTURES is a folder with, for each picture index P used (P in four digits):\n"
+    "    largePPPP  picture 0, the large one, 280x400 (board, preview, deck edit)\n"
+    "    smallPPPP  picture 1, the small one, 70x100 (the item lists)\n"
+    "  each a .png, encoded to the pack image layout, or a .img already in it\n"
+    "  (see image-encode), stored as it is. Both are opaque: the outlines in pack 00\n"
+    "  entries 0 and 1 give them their alpha. A missing picture leaves an empty\n"
+    "  entry, with a warning; data-check reports pictures of the wrong size.",
     CardBuildRun,
 };

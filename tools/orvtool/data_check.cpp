@@ -66,6 +66,11 @@ struct PictureSize {
     uint32_t width, height;
 };
 
+// Card picture 0 is the large one (the board draws it at a quarter and a
+// half, the tutorial at full size), picture 1 the small one of the item lists.
+constexpr PictureSize kCardPictureSize[2] = {{280, 400}, {70, 100}};
+const char* const kCardPictureName[2] = {"large", "small"};
+
 bool ReadPicture(int entry, int pack, PackImageInfo& info, std::vector<uint8_t>& block)
 {
     const uint32_t size = PackGetEntrySize(entry, pack);
@@ -100,9 +105,9 @@ void CheckFixedEntries(Checker& c)
         PictureSize size;
     };
     static const Fixed kFixed[] = {
-        {0, "small card outline", {70, 100}},
-        {1, "large card outline", {0, 0}},
-        {128, "card back", {70, 100}},
+        {0, "outline of card picture 0, the large one", kCardPictureSize[0]},
+        {1, "outline of card picture 1, the small one", kCardPictureSize[1]},
+        {128, "card back", kCardPictureSize[0]},
         {2, "digit 0", {0, 0}}, {4, "digit 1", {0, 0}}, {5, "digit 2", {0, 0}}, {6, "digit 3", {0, 0}},
         {7, "digit 4", {0, 0}}, {8, "digit 5", {0, 0}}, {9, "digit 6", {0, 0}}, {10, "digit 7", {0, 0}},
         {11, "digit 8", {0, 0}}, {13, "digit 9", {0, 0}},
@@ -198,6 +203,31 @@ void CheckPacks(Checker& c)
 // Cards
 // ---------------------------------------------------------------------------
 
+// The tile grid of a picture: a card texture takes its alpha from the
+// outline's tile of the same number, so both need the same one.
+struct Grid {
+    uint32_t width = 0, height = 0, tileSize = 0;
+    bool operator==(const Grid& o) const { return width == o.width && height == o.height && tileSize == o.tileSize; }
+};
+
+Grid GridOf(const PackImageInfo& info) { return {info.width, info.height, info.tileSize}; }
+
+std::string Describe(const Grid& g)
+{
+    char text[96];
+    const uint32_t columns = g.tileSize ? (g.width + g.tileSize - 1) / g.tileSize : 0;
+    const uint32_t rows = g.tileSize ? (g.height + g.tileSize - 1) / g.tileSize : 0;
+    snprintf(text, sizeof text, "%ux%u in tiles of %u (%ux%u)", g.width, g.height, g.tileSize, columns, rows);
+    return text;
+}
+
+struct GridMismatch {
+    std::string file;
+    uint32_t entry;
+    uint16_t cardNo;
+    Grid grid;
+};
+
 void CheckCards(Checker& c)
 {
     const char* file = "DAT/card000";
@@ -209,37 +239,67 @@ void CheckCards(Checker& c)
         if (!GlobalFindCard(static_cast<uint16_t>(no), 1)) c.Report(file, 0, "card %d of category 1 is missing", no);
 
     // The outline images give the card pictures their alpha tile by tile, so
-    // each kind of picture must have its outline's size.
-    PictureSize outline[2] = {};
+    // each picture must lie in its outline's tile grid (or is drawn square).
+    Grid outline[2];
+    bool haveOutline[2] = {};
     for (int kind = 0; kind < 2; ++kind) {
         PackImageInfo info;
         std::vector<uint8_t> block;
-        if (ReadPicture(kind, 0, info, block)) outline[kind] = {info.width, info.height};
+        haveOutline[kind] = ReadPicture(kind, 0, info, block);
+        if (haveOutline[kind]) outline[kind] = GridOf(info);
     }
+    std::vector<GridMismatch> offGrid[2];
+    size_t pictureCount[2] = {};
     std::set<uint32_t> pictures[2];
     for (int i = 0; i < GlobalGetCardNum(); ++i) {
         const CARDDATA* card = GlobalGetCardByIx(static_cast<uint32_t>(i));
-        const std::string where = std::string("dat/card00") + std::to_string(card->pictSet);
+        const std::string where = std::string("DAT/card00") + std::to_string(card->pictSet);
         if (!card->name[0]) c.Report(where, 0, "card %u has no name", card->cardNo);
         if (card->kind > CARD_KIND_BREAK) c.Report(where, 0, "card %u has kind %u", card->cardNo, card->kind);
         if (card->faction >= kFactionNum) c.Report(where, 0, "card %u has faction %u", card->cardNo, card->faction);
         if (card->category != 1) c.Report(where, 0, "card %u has category %u", card->cardNo, card->category);
         if (!pictures[card->pictSet & 1].insert(card->pictIx).second)
             c.Report(where, 0, "card %u shares picture %u with another card", card->cardNo, card->pictIx);
+        const std::string dat = where + ".dat";
+        const uint32_t setCount = CardTableGet().headers[card->pictSet & 1].wCardNum;
         for (int kind = 0; kind < 2; ++kind) {
+            const uint32_t entry = card->pictIx + (kind ? setCount : 0);
+            const PictureSize want = kCardPictureSize[kind];
             const uint32_t size = CardReadSize(card->pictSet, card->pictIx, kind);
             std::vector<uint8_t> block(size);
             PackImageInfo info;
             if (!size || !CardReadPtr(card->pictSet, card->pictIx, block.data(), nullptr, kind) ||
                 !PackImageParse(block.data(), block.size(), info)) {
-                c.Report(where, 0, "card %u: picture %d cannot be read", card->cardNo, kind);
-            } else if (info.planes != 1) {
-                c.Report(where, 0, "card %u: picture %d has its own alpha plane", card->cardNo, kind);
-            } else if (info.width != outline[kind].width || info.height != outline[kind].height) {
-                c.Report(where, 0, "card %u: picture %d is %ux%u, its outline %ux%u", card->cardNo, kind, info.width,
-                         info.height, outline[kind].width, outline[kind].height);
+                c.Report(dat, 0, "entry %u (card %u, picture %d) cannot be read", entry, card->cardNo, kind);
+                continue;
             }
+            if (info.planes != 1)
+                c.Report(dat, 0, "entry %u (card %u, picture %d) has its own alpha plane", entry, card->cardNo, kind);
+            if (info.width != want.width || info.height != want.height) {
+                c.Report(dat, 0, "entry %u (card %u, picture %d) is %ux%u, the %s picture is %ux%u", entry,
+                         card->cardNo, kind, info.width, info.height, kCardPictureName[kind], want.width, want.height);
+                continue;
+            }
+            ++pictureCount[kind];
+            if (haveOutline[kind] && !(GridOf(info) == outline[kind]))
+                offGrid[kind].push_back({dat, entry, card->cardNo, GridOf(info)});
         }
+    }
+    // When every picture of a kind that has its size is off its outline's
+    // grid, the outline is the odd one; otherwise each picture that is.
+    for (int kind = 0; kind < 2; ++kind) {
+        const auto& off = offGrid[kind];
+        if (off.empty()) continue;
+        if (off.size() == pictureCount[kind] && off.size() > 1) {
+            c.Report(PackFile(0), 0,
+                     "entry %d (outline of card picture %d) is %s, none of its %zu pictures is: the first, %s entry %u, is %s",
+                     kind, kind, Describe(outline[kind]).c_str(), off.size(), off[0].file.c_str(), off[0].entry,
+                     Describe(off[0].grid).c_str());
+            continue;
+        }
+        for (const GridMismatch& m : off)
+            c.Report(m.file, 0, "entry %u (card %u, picture %d) is %s, its outline (%s entry %d) %s", m.entry, m.cardNo,
+                     kind, Describe(m.grid).c_str(), PackFile(0).c_str(), kind, Describe(outline[kind]).c_str());
     }
 
     // The starter deck, with the default owned counts, must be a valid main deck.

@@ -9,6 +9,7 @@ namespace {
 const OrvVerb* const kVerbs[] = {
     &g_CardBuildVerb,
     &g_CardListVerb,
+    &g_CardPngVerb,
     &g_SaveDumpVerb,
     &g_DataCheckVerb,
     &g_EventRunVerb,

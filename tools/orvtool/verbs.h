@@ -10,6 +10,7 @@ struct OrvVerb {
 
 extern const OrvVerb g_CardBuildVerb;
 extern const OrvVerb g_CardListVerb;
+extern const OrvVerb g_CardPngVerb;
 extern const OrvVerb g_SaveDumpVerb;
 extern const OrvVerb g_PackBuildVerb;
 extern const OrvVerb g_PackListVerb;
