@@ -284,11 +284,15 @@ std::string FactionMark(const Faction& f, double cx, double cy, double r)
 // first "の"; else on one line.
 void SplitName(const std::string& name, std::string& first, std::string& second)
 {
-    for (const char* at : {"・", "の"}) {
-        const size_t p = name.find(at);
+    const struct {
+        std::string at;
+        bool kept;  // on the first line
+    } splits[] = {{"・", false}, {"の", true}};
+    for (const auto& split : splits) {
+        const size_t p = name.find(split.at);
         if (p != std::string::npos && p > 0) {
-            first = name.substr(0, p + (std::string(at) == "の" ? 3 : 0));
-            second = name.substr(p + 3);
+            first = name.substr(0, p + (split.kept ? split.at.size() : 0));
+            second = name.substr(p + split.at.size());
             return;
         }
     }
