@@ -94,6 +94,7 @@ public:
     virtual CBcbForm* AsForm() { return nullptr; }
     virtual CBcbDesktop* AsDesktop() { return nullptr; }
 
+    using CTree::Create;
     int Create(const char* name, const char* fullName, int left, int top, int right, int bottom, uint32_t style,
                uint32_t number);
     void Show(bool shown);
