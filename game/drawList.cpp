@@ -24,6 +24,8 @@ int g_nFadeCmdCount = 0;
 
 const char kPrimTag[] = "PRIM";
 
+void (*g_pFlushHook)() = nullptr;
+
 int ClampBucket(int priority) { return std::clamp(priority, 0, DRAWLIST_BUCKET_NUM - 1); }
 
 int PushCmd(DRAWCMD* cmd, int kind, int bucket, void* record)
@@ -139,6 +141,7 @@ void DrawListPushRect(const RECT* rect, int priority, uint32_t argb, uint32_t ex
 
 void DrawListFlush(int discard)
 {
+    if (g_pFlushHook) g_pFlushHook();
     for (int bucket = 0; bucket < DRAWLIST_BUCKET_NUM; ++bucket) {
         for (DRAWCMD* cmd = g_pBucketHead[bucket]; cmd; cmd = cmd->pNext) {
             switch (cmd->kind) {
@@ -165,6 +168,15 @@ void DrawListFlush(int discard)
 }
 
 int DrawListGetCount() { return g_nCmdCount; }
+
+void DrawListWalk(void (*visit)(const DRAWCMD& cmd, int bucket, void* context), void* context)
+{
+    for (int bucket = 0; bucket < DRAWLIST_BUCKET_NUM; ++bucket) {
+        for (const DRAWCMD* cmd = g_pBucketHead[bucket]; cmd; cmd = cmd->pNext) visit(*cmd, bucket, context);
+    }
+}
+
+void DrawListSetFlushHook(void (*hook)()) { g_pFlushHook = hook; }
 
 int DrawPrim(int kind, const PRIMVERTEX* vertices, int count, uint32_t flags)
 {

@@ -96,6 +96,14 @@ int DrawListPush(int kind, int bucket, void* record);
 void DrawListFlush(int discard);
 // The commands queued this frame.
 int DrawListGetCount();
+// Read-only walk over the queued commands in drawing order: buckets from 0
+// up, first queued first inside a bucket. Tests and tools look at a frame
+// with it; it changes nothing.
+void DrawListWalk(void (*visit)(const DRAWCMD& cmd, int bucket, void* context), void* context);
+// Called at the start of every DrawListFlush, while the frame's commands are
+// still queued (null removes it): the seam through which a test watches the
+// frames that the real frame loop draws.
+void DrawListSetFlushHook(void (*hook)());
 
 // Answers 1, or 0 without a display.
 int DrawPrim(int kind, const PRIMVERTEX* vertices, int count, uint32_t flags);

@@ -283,6 +283,22 @@ int CMemory::Check()
     return 1;
 }
 
+uint32_t CMemory::CountTagged(const char* tag, uint32_t* bytes)
+{
+    CMclAutoLock lock(m_Section);
+    char wanted[4];
+    CopyTag(wanted, tag);
+    uint32_t count = 0;
+    uint32_t total = 0;
+    for (const BlockHeader* h = First(); h && h->magic == kMagic && h->state != kEnd; h = NextOf(h)) {
+        if (h->state != kUsed || (tag && memcmp(wanted, h->tag, 4) != 0)) continue;
+        ++count;
+        total += h->size;
+    }
+    if (bytes) *bytes = total;
+    return count;
+}
+
 void CMemory::Dump()
 {
     CMclAutoLock lock(m_Section);

@@ -20,6 +20,10 @@ public:
     virtual uint32_t Size(const void* p);
     virtual int Check();
     virtual void Dump();
+    // Read-only census: the blocks in use whose tag is the given four
+    // characters (all blocks in use for null), and their payload bytes when
+    // asked. Tests use it to prove that a module gave back what it took.
+    uint32_t CountTagged(const char* tag, uint32_t* bytes = nullptr);
 
 protected:
     // Sits right in front of every payload. The links are offsets from the

@@ -405,3 +405,26 @@ TEST(Memory, ThreadsShareTheAllocator)
     EXPECT_EQ(m.Check(), 1);
     EXPECT_NE(m.Alloc((1 << 20) - 96, "USER"), nullptr);
 }
+
+TEST(Memory, CensusCountsBlocksInUseByTagAndNothingFreed)
+{
+    CMemory mem;
+    ASSERT_GT(mem.Create(1 << 16), 0u);
+    void* a = mem.Alloc(10, "ACT ");
+    void* b = mem.AllocBack(40, "ACT ");
+    void* c = mem.Alloc(8, "FORM");
+    mem.Alloc(8, "AC");  // a short tag is padded, so it is not "ACT "
+    uint32_t bytes = 0;
+    EXPECT_EQ(mem.CountTagged("ACT ", &bytes), 2u);
+    EXPECT_EQ(bytes, 16u + 48u) << "payload sizes after rounding";
+    EXPECT_EQ(mem.CountTagged("FORM"), 1u);
+    EXPECT_EQ(mem.CountTagged(nullptr), 4u);
+    mem.Free(a, "ACT ");
+    mem.Free(c, "FORM");
+    EXPECT_EQ(mem.CountTagged("ACT "), 1u);
+    EXPECT_EQ(mem.CountTagged("FORM"), 0u);
+    mem.Free(b, "ACT ");
+    EXPECT_EQ(mem.CountTagged("ACT ", &bytes), 0u);
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_EQ(mem.Check(), 1);
+}
