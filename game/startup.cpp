@@ -182,3 +182,7 @@ int StartupReleaseResource()
 {
     return AppRunSteps(kStartupSteps, std::size(kStartupSteps), APP_PHASE_RESOURCE_RELEASE);
 }
+
+int32_t g_iMenuOpening = -1;
+
+void MenuCreateTask(int32_t opening) { g_iMenuOpening = opening; }

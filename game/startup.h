@@ -15,6 +15,11 @@ uint32_t StartupCardAlphaSize(int kind);
 // The card back (pack 00 entry 128), for the board's card turns; null when missing.
 extern CPackTexture* g_pCardBackTex;
 
+// The title (task "Menu"); opening 1 plays the opening first. Until the title
+// screen exists this only keeps the flag.
+extern int32_t g_iMenuOpening;
+void MenuCreateTask(int32_t opening);
+
 // 1; a resource that cannot be made is left out.
 int StartupCreateResource();
 // Safe whether or not StartupCreateResource ran.
