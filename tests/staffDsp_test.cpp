@@ -3,15 +3,16 @@
 // that cannot start, and the title follows with its opening.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "card_fixture.h"
 #include "display_fixture.h"
+#include "frame_stepper.h"
 #include "log.h"
 #include "pack.h"
 #include "pack_fixture.h"
-#include "plat_clock.h"
 #include "plat_file.h"
 #include "staffDsp.h"
 #include "startup.h"
@@ -20,13 +21,6 @@
 #include "texMng.h"
 
 namespace {
-
-uint32_t g_ms = 0;
-uint32_t Tick() { return g_ms; }
-int64_t Frequency() { return 1000; }
-int64_t Counter() { return g_ms; }
-void Sleep(uint32_t) {}
-const PlatClockHooks kClock = {Frequency, Counter, Tick, Sleep};
 
 // What one frame showed: the time, the picture on screen and the fade.
 struct Seen {
@@ -40,9 +34,9 @@ protected:
     void SetUp() override
     {
         DisplayTest::SetUp();
+        stepper = std::make_unique<FrameStepper>();
         // Near the wrap of the tick, so the roll's clock must wrap with it.
-        g_ms = 0xFFFFFFFFu - 4000;
-        PlatSetClockHooks(&kClock);
+        FrameStepper::SetTick(0xFFFFFFFFu - 4000);
         ASSERT_EQ(SyncThInit(), 1);
         g_pTexMng = new CTexMng;
         g_iMenuOpening = -1;
@@ -55,7 +49,7 @@ protected:
         delete g_pTexMng;
         g_pTexMng = nullptr;
         PackRelease();
-        PlatSetClockHooks(nullptr);
+        stepper.reset();
         g_Fade.Reset();
         DisplayTest::TearDown();
     }
@@ -70,29 +64,26 @@ protected:
         ASSERT_EQ(PackLoadHeaders(), 1);
         WriteBytes(folder.File("DAT/staff.dat"), std::vector<uint8_t>(staff.begin(), staff.end()));
     }
+    // The picture whose texture is held and was drawn in the last frame.
     int PictureOnScreen() const
     {
+        if (SpritesWithTexture(stepper->Records(), g_StaffDspDraw.pTexture).empty()) return -1;
         for (int i = 0; i < 10; i++) {
             int pack = 0;
             const int ix = ResIxFind(("staff_0" + std::to_string(i) + ".bmp").c_str(), &pack);
-            if (ix >= 0 && g_StaffDspDraw.pTexture && g_pTexMng->GetRefs(ix, pack) > 0) return i;
+            if (ix >= 0 && g_pTexMng->GetRefs(ix, pack) > 0) return i;
         }
         return -1;
     }
-    // Frames of 100 ms until the roll's task is gone (at most limit frames).
-    std::vector<Seen> Roll(int limit = 2000)
+    // Frames until the roll's task is gone (at most limit frames).
+    std::vector<Seen> Roll(int limit = 3000)
     {
         std::vector<Seen> seen;
-        start = g_ms;
+        start = FrameStepper::Tick();
         ASSERT_NE_RETURN(CreateStaffDsp());
         for (int f = 0; f < limit && TaskScan(STAFFDSP_TASK_ID); f++) {
-            TaskExecAll(0);
-            SyncThExec();
-            DrawListClear();
-            TaskDrawAll();
-            g_Fade.Exec();
-            seen.push_back({g_ms - start, PictureOnScreen(), g_Fade.GetState()});
-            g_ms += 100;
+            stepper->Step();
+            seen.push_back({FrameStepper::Tick() - start, PictureOnScreen(), g_Fade.GetState()});
         }
         return seen;
     }
@@ -107,6 +98,7 @@ protected:
     static void ASSERT_NE_RETURN(TASKNODE* node) { ASSERT_NE(node, nullptr); }
 
     TempProgramFolder folder{"staff"};
+    std::unique_ptr<FrameStepper> stepper;
     uint32_t start = 0;
 };
 
@@ -121,7 +113,7 @@ TEST_F(StaffDspTest, EachPictureFadesOutAtItsTime)
     // The roll's clock starts a frame or two after the task: fade-outs lie just past each time.
     for (size_t i = 0; i < 3; i++) {
         EXPECT_GE(outs[i], 10000u * (i + 1)) << i;
-        EXPECT_LT(outs[i], 10000u * (i + 1) + 400) << i;
+        EXPECT_LT(outs[i], 10000u * (i + 1) + 100) << i;
     }
     // The pictures come in order, one at a time, each shown through its hold.
     std::vector<int> order;
@@ -144,7 +136,7 @@ TEST_F(StaffDspTest, ATimeAlreadyPastFadesOutAtOnce)
     for (size_t i = 0; i < seen.size(); i++)
         if (seen[i].picture == 1 && seen[i].fade == FADE_IDLE) in = i;
     ASSERT_GT(in, 0u);
-    EXPECT_LE(outs[1], seen[in].ms + 100);
+    EXPECT_LE(outs[1], seen[in].ms + 34);
     EXPECT_EQ(g_iMenuOpening, 1);
 }
 
@@ -198,12 +190,7 @@ TEST_F(StaffDspTest, ARollEndedByShutdownGivesItsPictureBack)
 {
     Data(1, "10\r\n");
     ASSERT_NE(CreateStaffDsp(), nullptr);
-    for (int f = 0; f < 60; f++) {
-        TaskExecAll(0);
-        SyncThExec();
-        g_Fade.Exec();
-        g_ms += 100;
-    }
+    stepper->Step(60);
     ASSERT_EQ(PictureOnScreen(), 0);
     // Shutdown's order: the sync threads end, then the tasks go.
     SyncThEnd();

@@ -157,6 +157,8 @@ int64_t FrameStepper::Now() { return g_llNow; }
 
 uint32_t FrameStepper::Tick() { return TickMs(); }
 
+void FrameStepper::SetTick(uint32_t ms) { g_llNow = int64_t(ms) * (kFrequency / 1000); }
+
 void FrameStepper::ReadInput(PlatInputSnapshot& out)
 {
     if (g_pStepper) out = g_pStepper->m_input;

@@ -73,6 +73,8 @@ public:
     // The replaced clock: counter units per second (1,000,000) and the millisecond tick.
     static int64_t Now();
     static uint32_t Tick();
+    // Moves the replaced clock so that the tick reads ms now (to cross its wrap).
+    static void SetTick(uint32_t ms);
 
 private:
     static void ReadInput(PlatInputSnapshot& out);
