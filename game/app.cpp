@@ -11,6 +11,7 @@
 #include "bcbLoader.h"
 #include "cardGet.h"
 #include "cpuBlThink.h"
+#include "deckTask.h"
 #include "display.h"
 #include "drawText.h"
 #include "input.h"
@@ -84,6 +85,8 @@ int InitEvFlags()
 int InitUserData()
 {
     GlobalSetFullScreenProc([] { return int(g_DspOption.bFullScreen); });
+    // The saved speed reaches the board, and saves write the board's.
+    GlobalSetSpeedProcs(DeckGetSpeed, DeckSetSpeed);
     UserDataInit();
     return 1;
 }

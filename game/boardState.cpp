@@ -22,6 +22,7 @@ CCardTexture* CacheGetFace(const CARDDATA* card) { return GlobalGetCardTexByData
 void CacheReleaseFace(const CARDDATA* card) { GlobalReleaseCardTexByData(card, 0); }
 
 BLBOARDLINKS g_BlLinks = BlDefaultBoardLinks();
+BLREACTIONPROC g_pfnReaction = nullptr;
 
 void FetchFace(BattleCard* card)
 {
@@ -116,6 +117,13 @@ BLBOARDLINKS BlDefaultBoardLinks()
 void BlSetBoardLinks(const BLBOARDLINKS& links) { g_BlLinks = links; }
 
 const BLBOARDLINKS& BlGetBoardLinks() { return g_BlLinks; }
+
+void BlSetReactionProc(BLREACTIONPROC proc) { g_pfnReaction = proc; }
+
+void BlReactionSet(int event, BattleCard* card, int argument)
+{
+    if (g_pfnReaction) g_pfnReaction(event, card, argument);
+}
 
 void BlSetupDeck(int player, const DECKENTRY* list, int shuffle, int maxEntries)
 {

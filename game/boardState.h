@@ -103,6 +103,13 @@ struct BLBOARDLINKS {
     // A hold was set or released: the battle form disables its cards button.
     void (*pfnHoldChanged)(int player) = nullptr;
 };
+// Board events for the CPU opponent's reactions (events 0 to 6), with the
+// card concerned and an argument; beside the links, so that the board task
+// putting its links back leaves it alone. Null (the default) does nothing.
+using BLREACTIONPROC = void (*)(int event, BattleCard* card, int argument);
+void BlSetReactionProc(BLREACTIONPROC proc);
+void BlReactionSet(int event, BattleCard* card, int argument);
+
 // The links of the game: faces from the card picture cache, nothing else.
 BLBOARDLINKS BlDefaultBoardLinks();
 void BlSetBoardLinks(const BLBOARDLINKS& links);

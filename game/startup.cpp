@@ -5,6 +5,7 @@
 #include "Gloabel.h"
 #include "app.h"
 #include "drawText.h"
+#include "formWindow.h"
 #include "input.h"
 #include "log.h"
 #include "memory.h"
@@ -102,6 +103,8 @@ int CreateFonts()
 
 int CreateInputTask() { return InputDevCreateTask() != nullptr; }
 
+int CreateMessageWindowTask() { return CreateFormTask() != nullptr; }
+
 int CreateMusicPlayer() { return g_AudioPlay.Init(); }
 
 // Without an audio device the game goes on silently.
@@ -157,7 +160,7 @@ const APPSTEP kStartupSteps[] = {
     {APP_PHASE_RESOURCE, "music player", CreateMusicPlayer, APP_STEP_GOES_ON},
     {APP_PHASE_RESOURCE, "sound manager", CreateSoundManager, APP_STEP_GOES_ON},
     {APP_PHASE_RESOURCE, "input task", CreateInputTask, APP_STEP_GOES_ON},
-    {APP_PHASE_RESOURCE, "message window task", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_RESOURCE, "message window task", CreateMessageWindowTask, APP_STEP_GOES_ON},
     {APP_PHASE_RESOURCE, "title task", nullptr, APP_STEP_GOES_ON},
 
     {APP_PHASE_RESOURCE_RELEASE, "music player", ReleaseMusicPlayer, APP_STEP_GOES_ON},

@@ -1,10 +1,13 @@
 #include "boardBuilder.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
+#include "deckTask.h"
+#include "startup.h"
 #include "texture.h"
 
 namespace {
@@ -182,6 +185,73 @@ std::vector<std::string> PileTokens(const CardPile& pile, bool withMarks)
     return items;
 }
 
+constexpr float kPi = 3.14159265358979f;
+
+void Rest(BattleCard* card, DECKPOS pos, float rotZ, int priority, bool faceDown)
+{
+    SPRITEDRAW& s = card->sprite;
+    s.x = pos.x;
+    s.y = pos.y;
+    s.rotX = s.rotY = 0;
+    s.rotZ = rotZ;
+    s.scale = 0.25f;
+    s.flags = SPRFLAG_TRANSFORM;
+    s.priority = priority;
+    s.pTexture = faceDown ? g_pCardBackTex : nullptr;
+    if (g_pCardBackTex) {
+        uint32_t w = 0, h = 0;
+        g_pCardBackTex->GetSize(&w, &h);
+        s.rcSize = RECT{0, 0, int32_t(w), int32_t(h)};
+    }
+}
+
+void PlaceStack(int player, CardStack* stack, DECKPOS pos)
+{
+    const float upright = player ? kPi : 0.0f;
+    const float sideways = player ? kPi / 2 : 3 * kPi / 2;
+    Rest(stack->pTop, pos, upright, DECK_PRI_FIELD, false);
+    const DECKPOS side = DeckSidewaysPos(pos);
+    const DECKPOS off = DeckGetPowerOffset(player);
+    for (int i = 0; i < stack->nPowerCount; ++i)
+        Rest(stack->pPower[i], {side.x + off.x, side.y + off.y}, sideways, DECK_PRI_POWER, true);
+    // Covered cards lie under the top, out of sight.
+    for (int i = 0; i < stack->nCoverCount; ++i) {
+        Rest(stack->pCover[i], pos, upright, DECK_PRI_FIELD, false);
+        stack->pCover[i]->sprite.flags |= DRAWFLAG_HIDE;
+    }
+}
+
+void PlaceSide(int player)
+{
+    PlayerDeck* const deck = BlGetDeck(player);
+    const float upright = player ? kPi : 0.0f;
+    const float sideways = player ? kPi / 2 : 3 * kPi / 2;
+    const DECKPOS deckPos = DeckSidewaysPos(DeckGetAreaPos(player, BL_AREA_DECK));
+    for (int k = 0; k < deck->deck.nCount; ++k) {
+        const int d = player ? k / 2 : -k / 2;
+        Rest(deck->deck.pCard[k], {deckPos.x + d, deckPos.y + d}, sideways, DECK_PRI_DEAL, true);
+    }
+    for (int k = 0; k < deck->dust.nCount; ++k)
+        Rest(deck->dust.pCard[k], DeckSidewaysPos(DeckGetAreaPos(player, BL_AREA_DUST)), sideways, DeckDustPriority(player), false);
+    for (int k = 0; k < deck->damage.nCount; ++k)
+        Rest(deck->damage.pCard[k], DeckGetAreaPos(player, BL_AREA_DAMAGE), upright, DeckDamagePriority(player), false);
+    const int shown = std::min(deck->nMyCardCount, DECK_HAND_SHOWN);
+    for (int i = 0; i < deck->nMyCardCount; ++i) {
+        Rest(deck->pHand[i], DeckGetHandPos(player, shown, std::min(i, DECK_HAND_SHOWN - 1)), upright, DECK_PRI_HAND, player == 1);
+    }
+    for (int area = 0; area < BL_INFL_NUM; ++area) {
+        CardStack* const top = deck->pInfl[area];
+        if (!top) continue;
+        CardStack* stack = top;
+        do {
+            PlaceStack(player, stack, DeckGetAreaPos(player, BL_AREA_INFL + area));
+            stack = stack->pNext;
+        } while (stack != top);
+    }
+    for (int i = 0; i < deck->nRuleCount; ++i)
+        PlaceStack(player, deck->pRule[i], DeckGetRuleSlotPos(player, std::min(i, DECK_RULE_SHOWN - 1)));
+}
+
 // The deck lists the sides point to, alive until the next build of the side.
 std::vector<DECKENTRY>& SideDeckList(int player)
 {
@@ -293,6 +363,18 @@ void BuildSide(int player, const std::string& description)
         } else {
             throw std::invalid_argument("unknown zone " + zone.name);
         }
+    }
+    PlaceSide(player);
+}
+
+void ShowFaces(int player)
+{
+    const BLBOARDLINKS& links = BlGetBoardLinks();
+    for (int k = 0; k < BL_CARD_NUM; ++k) {
+        BattleCard* const card = BlGetBattleCard(player, k);
+        if (!card->pCard || card->pFace || card->sprite.pTexture || !links.pfnGetFace) continue;
+        card->pFace = links.pfnGetFace(card->pCard);
+        card->sprite.pTexture = card->pFace;
     }
 }
 

@@ -53,8 +53,14 @@ void RemoveTestBoardLinks();
 std::vector<std::string>& BoardLinkLog();
 
 // Sets up player's side from a description (zones separated by ";" or given
-// as separate lines). Every card of the side gets its own BattleCard.
+// as separate lines). Every card of the side gets its own BattleCard, lying
+// where the board shows it at rest (position, rotation, scale, priority; the
+// hand open, the rule area's window from its first stack); cards that lie
+// face down (the deck, power cards, the CPU's hand) show g_pCardBackTex, the
+// others no picture until ShowFaces.
 void BuildSide(int player, const std::string& description);
+// Gives every card of the side that lies face up its face through the links.
+void ShowFaces(int player);
 std::string DescribeSide(int player, bool withMarks = false);
 
 // Every card set up for the player lies in exactly one place.
