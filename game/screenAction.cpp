@@ -455,14 +455,19 @@ int DoBattle(ActBattleBlock* b)
         return 0;
     case 30:
         if (b->nAnswer == ACT_ANSWER_NONE) return 0;
-        Veil(0);
-        HideBattle(0);
-        FormSetGuide(0);
+        // A guard that names no rule stack is no guard: the attack goes on as unguarded.
         if (b->nGuardIndex < 0 || b->nGuardIndex >= BlGetDeck(defender)->nRuleCount) {
             DebugPrintf("%s: guard index %d names no rule stack: no guard\n", __func__, b->nGuardIndex);
+            if (defender == 0) {
+                Veil(1);
+                ShowSprite(DeckGetBattleSprite(0), 1);
+            }
             b->dwProgNo = 4;
             return 0;
         }
+        Veil(0);
+        HideBattle(0);
+        FormSetGuide(0);
         SetActRulePowerCardToDustBox(defender, b->nGuardIndex);
         b->dwProgNo = 31;
         return 0;
