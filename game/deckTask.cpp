@@ -125,9 +125,6 @@ int Inside(const INPUTSTATE* in, const SPRITEDRAW& s)
     return in->nX >= s.x && in->nX < s.x + s.rcSize.right && in->nY >= s.y && in->nY < s.y + s.rcSize.bottom;
 }
 
-void LinkLayoutRule(int player, int n) { DeckLayoutRule(player, n); }
-void LinkLayoutHand(int player, int n) { DeckLayoutHand(player, n); }
-
 void SetAlpha(SPRITEDRAW& s, float a)
 {
     s.alpha = a;
@@ -269,8 +266,8 @@ int DeckTaskInit(TASKDESC*)
         s.flags = DRAWFLAG_HIDE;
     }
     BLBOARDLINKS links = BlGetBoardLinks();
-    links.pfnLayoutRule = LinkLayoutRule;
-    links.pfnLayoutHand = LinkLayoutHand;
+    links.pfnLayoutRule = DeckLayoutRule;
+    links.pfnLayoutHand = DeckLayoutHand;
     links.pfnRefreshMarks = DeckRefreshMarks;
     BlSetBoardLinks(links);
     return kTaskKeep;

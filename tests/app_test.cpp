@@ -10,6 +10,8 @@
 
 #include "Gloabel.h"
 #include "app.h"
+#include "deckTask.h"
+#include "formWindow.h"
 #include "input.h"
 #include "packImage.h"
 #include "plat_clock.h"
@@ -375,4 +377,31 @@ TEST(AppBasePathTest, PathOptionCases)
         EXPECT_EQ(std::string(g_szBasePath), c.want) << c.args.size() << " " << c.args.back();
         EXPECT_EQ(PlatGetProgramFolder() + (c.want == "/" ? "" : "/"), c.want) << "the resolver is told";
     }
+}
+
+TEST_F(AppTest, TheBoardSpeedIsTheSavedOneAndSavesWriteTheBoards)
+{
+    ASSERT_EQ(AppInitSystem(), 1);  // a first start writes a new save file
+    DeckSetSpeed(4.0f);
+    ASSERT_EQ(GlobalSaveOption(), 1);
+    AppExit(APPMSG_NORMAL_END);
+    DeckSetSpeed(1.0f);
+    ASSERT_EQ(AppInitSystem(), 1);
+    EXPECT_FLOAT_EQ(DeckGetSpeed(), 4.0f);
+}
+
+TEST_F(AppTest, TheMessageWindowTaskIsResidentFromStartToShutdown)
+{
+    ASSERT_EQ(AppInitSystem(), 1);
+    ASSERT_EQ(AppCreateWindow(), 1);
+    ASSERT_EQ(AppInitGame(), 1);
+    const TASKNODE* form = TaskScan(FORM_TASK_ID);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->desc.priority, FORM_TASK_PRIORITY);
+    FormSetGuide(4);
+    EXPECT_NE(g_FormGuide, nullptr);
+    AppExit(APPMSG_NORMAL_END);
+    EXPECT_EQ(TaskScan(FORM_TASK_ID), nullptr);
+    EXPECT_EQ(g_FormGuide, nullptr) << "the release removes the guide bar too";
+    FormSetGuide(0);  // the board's release may still call it at shutdown
 }

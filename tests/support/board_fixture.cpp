@@ -75,7 +75,9 @@ void BoardFixture::SetUp()
     DisplayTest::SetUp();
     PlatSetProgramFolder(folder.Path().c_str());
     DataKeyReset();
+    // Every entry has a name, so that each keeps its number; the unused ones are empty.
     std::vector<PackFixtureEntry> entries(541);
+    for (size_t i = 0; i < entries.size(); ++i) entries[i].name = "e" + std::to_string(i) + ".bmp";
     for (const FixturePicture& p : BoardFixturePictures()) {
         const uint32_t colour = p.colour;
         entries[size_t(p.entry)] = {"p" + std::to_string(p.entry) + ".bmp",
