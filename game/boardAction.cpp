@@ -586,7 +586,7 @@ void ActFreeBlock(ActBlock* block)
 void AddAction(uint32_t family, ActBlock* block)
 {
     if (!block) return;
-    ActNode* node = new (std::nothrow) ActNode{family < ACT_FAMILY_NUM ? family : ACT_FAMILY_DONE, block, g_pActHead};
+    ActNode* node = new (std::nothrow) ActNode{family < ACT_FAMILY_NUM ? family : uint32_t(ACT_FAMILY_DONE), block, g_pActHead};
     if (!node) {
         ActFreeBlock(block);
         return;

@@ -144,7 +144,9 @@ TEST_P(CardMoveTable, LeavesTheSideAndTheCardAtRest)
     EXPECT_FLOAT_EQ(s.scale, 0.25f);
     EXPECT_EQ(s.priority, c.priority);
     EXPECT_EQ(s.pTexture == g_pCardBackTex, c.faceDown);
-    if (!c.faceDown) EXPECT_EQ(s.pTexture, card->pFace);
+    if (!c.faceDown) {
+        EXPECT_EQ(s.pTexture, card->pFace);
+    }
     EXPECT_EQ(BlGetHoldCard(c.player), nullptr);
     ExpectFacesBalanced();
 }
@@ -327,9 +329,13 @@ TEST_F(BoardActionTest, AMoveWhoseSourceIsGoneFinishesAtOnceAndChangesNothing)
         BuildSide(0, "infl0: 1; rule: 7");
         const std::string before = DescribeSide(0);
         c.request(*this, nullptr);
-        if (c.done >= 0) EXPECT_EQ(ActDoneFlags[c.done], 0u) << c.name;
+        if (c.done >= 0) {
+            EXPECT_EQ(ActDoneFlags[c.done], 0u) << c.name;
+        }
         EXPECT_EQ(RunQueue(), 1) << c.name;
-        if (c.done >= 0) EXPECT_EQ(ActDoneFlags[c.done], 1u) << c.name;
+        if (c.done >= 0) {
+            EXPECT_EQ(ActDoneFlags[c.done], 1u) << c.name;
+        }
         EXPECT_EQ(DescribeSide(0), before) << c.name;
     }
 }

@@ -94,8 +94,6 @@ TEST_F(DeckTaskTest, PowerCountsShowTwoDigitsOneOrNone)
         BuildSide(c.player, c.side);
         stepper->Step();
         const CardStack* stack = BlGetInflTop(c.player, 3);
-        const SPRITEDRAW* digitTex[10];
-        for (int d = 0; d < 10; ++d) digitTex[d] = nullptr;
         std::vector<DrawRecord> digits;
         for (const DrawRecord& r : stepper->Records())
             if (r.source == &stack->digit[0] || r.source == &stack->digit[1]) digits.push_back(r);
@@ -113,7 +111,9 @@ TEST_F(DeckTaskTest, PowerCountsShowTwoDigitsOneOrNone)
             EXPECT_EQ(digits[0].sprite.x, top.x + (c.player ? -29 + 12 : 74));
             EXPECT_EQ(digits[1].sprite.x, top.x + (c.player ? -29 : 74 + 12));
         }
-        if (c.digits == 1) EXPECT_EQ(digits[0].sprite.pTexture, FormGetTex(7));
+        if (c.digits == 1) {
+            EXPECT_EQ(digits[0].sprite.pTexture, FormGetTex(7));
+        }
     }
 }
 
