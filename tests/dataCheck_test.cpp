@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -59,6 +60,29 @@ public:
         Write(rel, text);
     }
     void Remove(const std::string& rel) const { fs::remove(m_dir / rel); }
+    // Entry e of pack 00 becomes a plain picture of w by h (opaque, or with alpha 0 everywhere).
+    void ReplacePicture(int e, uint32_t w, uint32_t h, bool opaque) const
+    {
+        PackPicture picture;
+        picture.width = w;
+        picture.height = h;
+        picture.index.assign(size_t(w) * h, 1);
+        picture.alpha.assign(size_t(w) * h, opaque ? 255 : 0);
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(PackImageEncode(picture, 128, bytes), 1);
+        std::string hed = Read("DAT/pack00.hed"), dat = Read("DAT/pack00.dat");
+        const uint32_t row[2] = {uint32_t(dat.size()), uint32_t(bytes.size())};
+        ASSERT_LE(size_t(e + 1) * 12, hed.size());
+        memcpy(&hed[size_t(e) * 12], row, sizeof row);
+        dat.append(bytes.begin(), bytes.end());
+        Write("DAT/pack00.hed", hed);
+        Write("DAT/pack00.dat", dat);
+    }
+    std::string Read(const std::string& rel) const
+    {
+        std::ifstream in(m_dir / rel, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
 
 private:
     fs::path m_dir;
@@ -300,6 +324,12 @@ const FaultCase kFaults[] = {
     {"eventDeck", [](const FolderCopy& f) { f.Remove("DAT/cpudeck03.dat"); },
      "DAT/event.csv: NPC 3: its deck DAT/cpudeck03.dat is missing"},
     {"eventMissing", [](const FolderCopy& f) { f.Remove("DAT/event.csv"); }, "DAT/event.csv: cannot be read"},
+    {"tallArrow", [](const FolderCopy& f) { f.ReplacePicture(376, 24, 48, true); },
+     "DAT/pack00: entry 376 (arrow) is 24x48, the screen draws it at 24x24"},
+    {"narrowPanel", [](const FolderCopy& f) { f.ReplacePicture(210, 132, 242, true); },
+     "DAT/pack00: entry 210 (phase panel (its half is the click rectangle of the panel out)) is 132x242"},
+    {"opaquePiece", [](const FolderCopy& f) { f.ReplacePicture(518, 8, 8, true); },
+     "DAT/pack00: entry 518 (window frame piece) is not clear inside: alpha 255 at (0, 7)"},
     {"brokenWave",
      [](const FolderCopy& f) { f.Write("SND/jin_02.wav", std::string("RIFF\x40\0\0\0WAVEdata\x40\0\0\0", 20)); },
      "SND/jin_02.wav: chunk at 12 runs past the end"},

@@ -117,13 +117,13 @@ void CheckFixedEntries(Checker& c)
         {493, "title button", {400, 44}}, {496, "title button", {400, 44}}, {497, "title button", {400, 44}},
         {498, "title button", {400, 44}}, {499, "title button", {400, 44}},
         {372, "board background", {800, 300}},
-        {210, "phase panel", {0, 0}},
+        {210, "phase panel (its half is the click rectangle of the panel out)", {264, 242}},
         {527, "phase lamp", {0, 0}}, {533, "phase lamp", {0, 0}}, {529, "phase lamp", {0, 0}},
         {531, "phase lamp", {0, 0}}, {525, "phase lamp", {0, 0}}, {523, "phase lamp", {0, 0}},
         {355, "board sprite", {0, 0}}, {356, "board sprite", {0, 0}},
         {479, "leave button", {0, 0}}, {480, "leave button", {0, 0}},
-        {272, "arrow", {0, 0}}, {273, "arrow", {0, 0}}, {274, "arrow", {0, 0}},
-        {376, "arrow", {0, 0}}, {377, "arrow", {0, 0}}, {378, "arrow", {0, 0}},
+        {272, "arrow", {24, 24}}, {273, "arrow", {24, 24}}, {274, "arrow", {24, 24}},
+        {376, "arrow", {24, 24}}, {377, "arrow", {24, 24}}, {378, "arrow", {24, 24}},
         {401, "card frame (drawn at a quarter)", {280, 400}},
         {195, "key cursor", {0, 0}}, {400, "battle sprite", {0, 0}},
         {211, "first-player choice", {0, 0}}, {192, "first-player choice", {0, 0}}, {359, "first-player choice", {0, 0}},
@@ -145,6 +145,30 @@ void CheckFixedEntries(Checker& c)
         if (f.size.width && (info.width != f.size.width || info.height != f.size.height))
             c.Report(PackFile(0), 0, "entry %d (%s) is %ux%u, the screen draws it at %ux%u", f.entry, f.what, info.width,
                      info.height, f.size.width, f.size.height);
+    }
+}
+
+// The window's back lies under its whole frame: a piece must be clear on
+// the side that faces the window's inside, or the back shows through darker
+// there than anywhere else.
+void CheckFramePieces(Checker& c)
+{
+    static const struct {
+        int entry;
+        uint32_t x, y;  // a pixel on the inner side
+    } kPieces[] = {{514, 7, 7}, {521, 4, 7}, {518, 0, 7}, {515, 7, 4}, {519, 0, 4}, {513, 7, 0}, {520, 4, 0}, {517, 0, 0}};
+    for (const auto& p : kPieces) {
+        PackImageInfo info;
+        std::vector<uint8_t> block;
+        PackPicture picture;
+        static CDictDecoder decoder;
+        if (!ReadPicture(p.entry, 0, info, block) || !PackImageDecode(block.data(), block.size(), picture, decoder) ||
+            picture.width != 8 || picture.height != 8)
+            continue;  // reported with the fixed entries
+        const uint8_t alpha = picture.alpha.empty() ? 255 : picture.alpha[size_t(p.y) * 8 + p.x];
+        if (alpha != 0)
+            c.Report(PackFile(0), 0, "entry %d (window frame piece) is not clear inside: alpha %u at (%u, %u)", p.entry,
+                     unsigned(alpha), p.x, p.y);
     }
 }
 
@@ -178,6 +202,7 @@ void CheckPacks(Checker& c)
         }
     }
     CheckFixedEntries(c);
+    CheckFramePieces(c);
     for (int i = 1; i <= 4; ++i) {
         char name[32];
         snprintf(name, sizeof name, "Mu_cursor%02d.bmp", i);

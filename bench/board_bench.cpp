@@ -1,0 +1,303 @@
+// One frame of a full match board on the sample data: 40 cards a side (five
+// influence tops and six rule stacks with power cards, the human's hand open
+// over nine cards, piles with their counters), a battle's two cards over the
+// dimmed board, the guard question's menu with its highlight and the widest
+// guide text. An iteration is what the frame loop does for a frame without
+// its wait: the exec pass, the draw pass, the fade, the flush and the
+// present. "frame_budget_%" is its share of the 33.3 ms frame, "records" the
+// draw records the frame queued (the list takes 1,024).
+//
+// board_bench --png=PATH also writes the frame as a PNG.
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Gloabel.h"
+#include "boardAction.h"
+#include "boardState.h"
+#include "deckTask.h"
+#include "display.h"
+#include "drawList.h"
+#include "drawText.h"
+#include "formWindow.h"
+#include "input.h"
+#include "memory.h"
+#include "pack.h"
+#include "plat_clock.h"
+#include "plat_display.h"
+#include "plat_file.h"
+#include "plat_input.h"
+#include "plat_window.h"
+#include "startup.h"
+#include "taskList.h"
+#include "texMng.h"
+#include "texture.h"
+
+namespace {
+
+constexpr double kFrameBudgetMs = 1000.0 / 30.0;
+std::string g_PngPath;
+
+LRESULT QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// The pointer rests on the menu's first item.
+void PointerOnMenu(PlatInputSnapshot& out)
+{
+    out = {};
+    out.x = 330;
+    out.y = 262;
+}
+
+int AnswerNothing(TASKDESC*, int32_t, void*, int32_t) { return 0; }
+
+// Runs the exec pass alone until the board's actions are done.
+void Settle()
+{
+    for (int i = 0; i < 2000 && ActGetCount(); ++i) TaskExecAll(0);
+}
+
+void Draw(int player, int cards)
+{
+    const int count = BlGetDeck(player)->nMyCardCount + cards;
+    for (int i = 0; i < cards; ++i) {
+        ActMoveBlock* b = static_cast<ActMoveBlock*>(ActNewBlock(ACT_FAMILY_CARD, ACT_DRAW));
+        b->nUser = player;
+        b->nPosition = count;
+        AddAction(ACT_FAMILY_CARD, b);
+        TaskExecAll(0);
+    }
+    Settle();
+}
+
+void Hold(int player, int index)
+{
+    SetActHandToHold(player, index);
+    Settle();
+}
+
+void SetUpSide(int player, int handLeft, int rulePowers)
+{
+    Draw(player, 22);
+    for (int area = BL_AREA_INFL; area < BL_AREA_INFL + BL_INFL_NUM; ++area) {
+        Hold(player, 0);
+        SetActHoldToInfl(player, player, area);
+        Settle();
+    }
+    // Six characters to the rule area, by way of the influence areas.
+    for (int k = 0; k < 6; ++k) {
+        const int area = BL_AREA_INFL + k % BL_INFL_NUM;
+        ActMoveBlock* b = static_cast<ActMoveBlock*>(ActNewBlock(ACT_FAMILY_CARD, ACT_INFL_TO_RULE));
+        b->nUser = player;
+        b->nValue = player;
+        b->nPosition = area;
+        AddAction(ACT_FAMILY_CARD, b);
+        Settle();
+        Hold(player, 0);
+        SetActHoldToInfl(player, player, area);
+        Settle();
+    }
+    for (int k = 0; k < 3; ++k) {
+        Hold(player, 0);
+        SetActHoldToInflPowerCard(player, player, BL_AREA_INFL + k);
+        Settle();
+    }
+    for (int k = 0; k < rulePowers; ++k) {
+        Hold(player, 0);
+        SetActHoldToRulePowerCard(player, player, k % 6);
+        Settle();
+    }
+    for (int k = 0; k < 3; ++k) {
+        Hold(player, 0);
+        SetActHoldToDustBox(player);
+        Settle();
+    }
+    // Three cards of damage, laid where a flip leaves them.
+    for (int k = 0; k < 3; ++k) {
+        const CardPile& pile = BlGetDeck(player)->deck;
+        BattleCard* card = pile.pCard[pile.nCount - 1];
+        BlDeckTopToDamage(player);
+        const DECKPOS at = DeckGetAreaPos(player, BL_AREA_DAMAGE);
+        card->sprite.x = at.x;
+        card->sprite.y = at.y;
+        card->sprite.rotZ = player ? 3.14159265f : 0.0f;
+        card->sprite.priority = DeckDamagePriority(player);
+        if (card->pFace) card->sprite.pTexture = card->pFace;
+    }
+    Draw(player, std::max(0, handLeft - BlGetDeck(player)->nMyCardCount));
+}
+
+// The widest text of the guide table.
+const char* WidestGuide()
+{
+    const char* widest = "";
+    for (int n = 1; n <= FORM_GUIDE_NUM; ++n)
+        if (strlen(FormGuideText(n)) > strlen(widest)) widest = FormGuideText(n);
+    return widest;
+}
+
+struct BoardScene {
+    HWND hWnd = nullptr;
+    std::vector<DECKENTRY> lists[2];
+    bool ok = false;
+
+    BoardScene()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        const char* dir = getenv("ORV_GAME_DIR");
+        PlatSetProgramFolder(dir ? dir : ORV_BENCH_GAME_DIR);
+        g_Memory.Create(32u << 20);
+        if (!PackSetup() || !CardTableSetup()) return;
+        PlatWindowSystemInit("Lumbrook");
+        hWnd = PlatCreateWindow({"Orvinta", 800, 600, QuietProc});
+        const DSPOPTION option = {1, 0, 0, 0, DSP_DEVFLAG_SOFTWARE, 0};
+        if (!DspInit(hWnd, &option)) return;
+        TexSetDepth32(1);
+        g_pTexMng = new CTexMng;
+        CreateDibForDrawText();
+        StartupCreateResource();
+        PlatSetInputHook(PointerOnMenu);
+        TASKDESC desc;
+        TaskInitDesc(&desc);
+        strcpy(desc.name, "VsMode");
+        desc.id = VSMODE_TASK_ID;
+        desc.message = AnswerNothing;
+        TaskCreate(&desc);
+        DeckTaskCreate(1);
+        TaskExecAll(0);
+        DeckSetSpeed(4.0f);
+
+        // 40 cards a side, characters and break cards from the card table.
+        for (int player = 0; player < 2; ++player) {
+            for (int ix = 0, n = 0; n < 40 && ix < GlobalGetCardNum(); ++ix) {
+                const CARDDATA* card = GlobalGetCardByIx(uint32_t(ix + player * 40));
+                if (!card || card->kind != CARD_KIND_CHARACTER) continue;
+                lists[player].push_back({card->cardNo, card->category, 1});
+                ++n;
+            }
+            lists[player].push_back({0, 0, 0});
+            BlSetupDeck(player, lists[player].data(), 0);
+        }
+        ActQueueDeal();
+        Settle();
+        SetUpSide(0, 12, 5);
+        SetUpSide(1, 4, 3);
+        SetActHandOpen(0, 1, 0);
+        Settle();
+        SetActPhasePanel(0, 1, 2);
+        Settle();
+        SetActPhaseLamp(1, 1, 3);
+        Settle();
+        DeckSetScrollMode(1, 1);
+
+        // The battle: the attacker rising from below, its guard coming down, over the veil.
+        SPRITEDRAW* attacker = DeckGetBattleSprite(0);
+        SPRITEDRAW* guard = DeckGetBattleSprite(1);
+        *attacker = BlGetRuleStack(0, 0)->pTop->sprite;
+        *guard = BlGetRuleStack(1, 0)->pTop->sprite;
+        for (SPRITEDRAW* s : {attacker, guard}) {
+            s->scale = 0.5f;
+            s->priority = 3652;
+            s->flags = SPRFLAG_TRANSFORM;
+            s->alpha = 1.0f;
+        }
+        attacker->x = 383;
+        attacker->y = 360;
+        guard->x = 277;
+        guard->y = 40;
+        g_Fade.SetVeil(1, 0x80000000, 600, FADE_VEIL_ALL);
+        FormCreate(FORMTYPE_MENU, 300, 240, 460, 296, FORM_BACK_COLOR, "ガードする$nガードしない", VSMODE_TASK_ID);
+        FormSetGuide(WidestGuide());
+        TaskExecAll(0);
+        ok = true;
+    }
+    ~BoardScene()
+    {
+        PlatSetInputHook(nullptr);
+        TaskDeleteAll();
+        BlReleaseDeck(0);
+        BlReleaseDeck(1);
+        StartupReleaseResource();
+        ReleaseDibForDrawText();
+        delete g_pTexMng;
+        g_pTexMng = nullptr;
+        DspRelease(hWnd);
+        PlatWindowSystemQuit();
+        CardTableRelease();
+        PackRelease();
+        g_Memory.Release();
+    }
+};
+
+void WritePng(const std::string& path)
+{
+    std::vector<uint32_t> argb;
+    if (!PlatDisplayReadPixels(0, 0, 800, 600, argb)) return;
+    std::vector<uint8_t> rgba(argb.size() * 4);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        rgba[4 * i] = uint8_t(argb[i] >> 16);
+        rgba[4 * i + 1] = uint8_t(argb[i] >> 8);
+        rgba[4 * i + 2] = uint8_t(argb[i]);
+        rgba[4 * i + 3] = 0xFF;
+    }
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 800;
+    image.height = 600;
+    image.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr))
+        fprintf(stderr, "cannot write %s\n", path.c_str());
+}
+
+void BM_BoardFrame(benchmark::State& state)
+{
+    BoardScene scene;
+    if (!scene.ok) {
+        state.SkipWithError("no sample data or no display");
+        return;
+    }
+    int records = 0;
+    const int64_t start = PlatPerfCounter();
+    for (auto _ : state) {
+        TaskExecAll(0);
+        AppRender();
+        records = DrawListGetCount();
+        AppPresent();
+    }
+    const double ms = double(PlatPerfCounter() - start) * 1000.0 / double(PlatPerfFrequency());
+    state.counters["frame_budget_%"] = state.iterations() ? 100.0 * ms / double(state.iterations()) / kFrameBudgetMs : 0.0;
+    state.counters["records"] = records;
+    if (records >= DRAWLIST_CMD_NUM) state.SkipWithError("the draw list refused records");
+    if (!g_PngPath.empty()) {
+        TaskExecAll(0);
+        AppRender();
+        WritePng(g_PngPath);
+    }
+}
+BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (strncmp(argv[i], "--png=", 6) == 0) {
+            g_PngPath = argv[i] + 6;
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
