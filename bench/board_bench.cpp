@@ -190,7 +190,10 @@ struct BoardScene {
         SetUpSide(1, 4, 3);
         SetActHandOpen(0, 1, 0);
         Settle();
+        // The human's panel came in for its main phase and went out again, its lamp lit.
         SetActPhasePanel(0, 1, 2);
+        Settle();
+        SetActPhasePanel(0, 0, 2);
         Settle();
         SetActPhaseLamp(1, 1, 3);
         Settle();
@@ -212,7 +215,7 @@ struct BoardScene {
         guard->x = 277;
         guard->y = 40;
         g_Fade.SetVeil(1, 0x80000000, 600, FADE_VEIL_ALL);
-        FormCreate(FORMTYPE_MENU, 300, 240, 460, 296, FORM_BACK_COLOR, "ガードする$nガードしない", VSMODE_TASK_ID);
+        FormCreate(FORMTYPE_MENU, 300, 240, 460, 312, FORM_BACK_COLOR, "ガードする$nガードしない", VSMODE_TASK_ID);
         FormSetGuide(WidestGuide());
         TaskExecAll(0);
         ok = true;
