@@ -149,18 +149,20 @@ PileSpot PileOf(int player, const BattleCard* card)
 
 ActMoveBlock* Move(ActBlock* b) { return static_cast<ActMoveBlock*>(b); }
 
-ActMoveBlock* NewMove(uint32_t command, int done)
+// Clears the done word, queues a card move that reports to it.
+void RequestMove(uint32_t command, int done, int player, int value, int position)
 {
-    if (done >= 0) ActDoneFlags[done] = 0;
+    ActDoneFlags[done] = 0;
     ActMoveBlock* b = Move(ActNewBlock(ACT_FAMILY_CARD, command));
-    if (b && done >= 0) b->pDone = &ActDoneFlags[done];
-    if (!b && done >= 0) ActDoneFlags[done] = 1;
-    return b;
-}
-
-void QueueMove(ActMoveBlock* b)
-{
-    if (b) AddAction(ACT_FAMILY_CARD, b);
+    if (!b) {
+        ActDoneFlags[done] = 1;
+        return;
+    }
+    b->pDone = &ActDoneFlags[done];
+    b->nUser = player;
+    b->nValue = value;
+    b->nPosition = position;
+    AddAction(ACT_FAMILY_CARD, b);
 }
 
 // Queues a move of the caller's; it reports to *done when given.
@@ -685,42 +687,24 @@ void ActScrollHandTo(int player, int handIndex)
 void SetActHandToHold(int player, int handIndex)
 {
     ActScrollHandTo(player, handIndex);
-    ActMoveBlock* b = NewMove(ACT_HAND_TO_HOLD, ACTDONE_HAND_TO_HOLD);
-    if (!b) return;
-    b->nUser = player;
-    b->nPosition = handIndex;
-    QueueMove(b);
+    RequestMove(ACT_HAND_TO_HOLD, ACTDONE_HAND_TO_HOLD, player, 0, handIndex);
 }
 
 void SetActHoldToInfl(int player, int dstPlayer, int area)
 {
-    ActMoveBlock* b = NewMove(ACT_HOLD_TO_INFL, ACTDONE_HOLD_TO_INFL);
-    if (!b) return;
-    b->nUser = player;
-    b->nValue = dstPlayer;
-    b->nPosition = area;
-    QueueMove(b);
+    RequestMove(ACT_HOLD_TO_INFL, ACTDONE_HOLD_TO_INFL, player, dstPlayer, area);
 }
 
 void SetActHoldToInflPowerCard(int player, int dstPlayer, int area)
 {
-    ActMoveBlock* b = NewMove(ACT_HOLD_TO_INFL_POWER, ACTDONE_HOLD_TO_INFL_POWER);
-    if (!b) return;
-    b->nUser = player;
-    b->nValue = dstPlayer;
-    b->nPosition = area;
-    QueueMove(b);
+    RequestMove(ACT_HOLD_TO_INFL_POWER, ACTDONE_HOLD_TO_INFL_POWER, player, dstPlayer, area);
 }
 
 void SetActRulePowerCardToDustBox(int player, int ruleIndex)
 {
     DebugPrintf("%s :nUser:%d, nPosition:%d\n", __func__, player, ruleIndex);
     if (ruleIndex >= 0 && ruleIndex < BlGetDeck(player)->nRuleCount) ActScrollRuleTo(player, ruleIndex);
-    ActMoveBlock* b = NewMove(ACT_RULE_POWER_TO_DUST, ACTDONE_RULE_POWER_TO_DUST);
-    if (!b) return;
-    b->nUser = player;
-    b->nPosition = ruleIndex;
-    QueueMove(b);
+    RequestMove(ACT_RULE_POWER_TO_DUST, ACTDONE_RULE_POWER_TO_DUST, player, 0, ruleIndex);
 }
 
 void SetActBreakInfl(int player, int dstPlayer, int area, int depth)
@@ -728,23 +712,13 @@ void SetActBreakInfl(int player, int dstPlayer, int area, int depth)
     if (const CardStack* top = BlGetInflTop(dstPlayer, area))
         DebugPrintf("nDstUser : %d, %sをブレイク\n", dstPlayer, top->pTop->pCard->name);
     BlInflBringToTop(dstPlayer, area, depth);
-    ActMoveBlock* b = NewMove(ACT_BREAK_INFL, ACTDONE_BREAK_INFL);
-    if (!b) return;
-    b->nUser = player;
-    b->nValue = dstPlayer;
-    b->nPosition = area;
-    QueueMove(b);
+    RequestMove(ACT_BREAK_INFL, ACTDONE_BREAK_INFL, player, dstPlayer, area);
 }
 
 void SetActHoldToRulePowerCard(int player, int dstPlayer, int ruleIndex)
 {
     if (ruleIndex >= 0 && ruleIndex < BlGetDeck(dstPlayer)->nRuleCount) ActScrollRuleTo(dstPlayer, ruleIndex);
-    ActMoveBlock* b = NewMove(ACT_HOLD_TO_RULE_POWER, ACTDONE_HOLD_TO_RULE_POWER);
-    if (!b) return;
-    b->nUser = player;
-    b->nValue = dstPlayer;
-    b->nPosition = ruleIndex;
-    QueueMove(b);
+    RequestMove(ACT_HOLD_TO_RULE_POWER, ACTDONE_HOLD_TO_RULE_POWER, player, dstPlayer, ruleIndex);
 }
 
 void SetActBreakRule(int player, int dstPlayer, int ruleIndex)
@@ -753,39 +727,23 @@ void SetActBreakRule(int player, int dstPlayer, int ruleIndex)
         DebugPrintf("nDstUser : %d, %sをブレイク\n", dstPlayer, BlGetRuleStack(dstPlayer, ruleIndex)->pTop->pCard->name);
         ActScrollRuleTo(dstPlayer, ruleIndex);
     }
-    ActMoveBlock* b = NewMove(ACT_BREAK_RULE, ACTDONE_BREAK_RULE);
-    if (!b) return;
-    b->nUser = player;
-    b->nValue = dstPlayer;
-    b->nPosition = ruleIndex;
-    QueueMove(b);
+    RequestMove(ACT_BREAK_RULE, ACTDONE_BREAK_RULE, player, dstPlayer, ruleIndex);
 }
 
 void SetActHoldToDustBox(int player)
 {
-    ActMoveBlock* b = NewMove(ACT_HOLD_TO_DUST, ACTDONE_HOLD_TO_DUST);
-    if (!b) return;
-    b->nUser = player;
-    QueueMove(b);
+    RequestMove(ACT_HOLD_TO_DUST, ACTDONE_HOLD_TO_DUST, player, 0, 0);
 }
 
 void SetActRuleDestroy(int player, int ruleIndex)
 {
     if (ruleIndex >= 0 && ruleIndex < BlGetDeck(player)->nRuleCount) ActScrollRuleTo(player, ruleIndex);
-    ActMoveBlock* b = NewMove(ACT_RULE_DESTROY, ACTDONE_RULE_DESTROY);
-    if (!b) return;
-    b->nUser = player;
-    b->nPosition = ruleIndex;
-    QueueMove(b);
+    RequestMove(ACT_RULE_DESTROY, ACTDONE_RULE_DESTROY, player, 0, ruleIndex);
 }
 
 void SetActInflDestroy(int player, int area)
 {
-    ActMoveBlock* b = NewMove(ACT_INFL_DESTROY, ACTDONE_INFL_DESTROY);
-    if (!b) return;
-    b->nUser = player;
-    b->nPosition = area;
-    QueueMove(b);
+    RequestMove(ACT_INFL_DESTROY, ACTDONE_INFL_DESTROY, player, 0, area);
 }
 
 int IsActHandToHoldEnd() { return ActDoneFlags[ACTDONE_HAND_TO_HOLD] == 1; }

@@ -688,51 +688,36 @@ int ActTutorialHandler(ActBlock* block)
     }
 }
 
-void SetActPhasePanel(int player, int in, int phase)
+namespace {
+
+// Clears the done word, queues a screen action that reports to it.
+void RequestScreen(uint32_t command, int done, int player, int value, int open, int position)
 {
-    ActDoneFlags[ACTDONE_PHASE] = 0;
-    ActScreenBlock* b = Screen(ActNewBlock(ACT_FAMILY_SCREEN, ACT_PHASE_PANEL));
+    ActDoneFlags[done] = 0;
+    ActScreenBlock* b = Screen(ActNewBlock(ACT_FAMILY_SCREEN, command));
     if (!b) {
-        ActDoneFlags[ACTDONE_PHASE] = 1;
+        ActDoneFlags[done] = 1;
         return;
     }
-    b->pDone = &ActDoneFlags[ACTDONE_PHASE];
+    b->pDone = &ActDoneFlags[done];
     b->nUser = player;
-    b->nOpen = in;
-    b->nPosition = phase;
+    b->nValue = value;
+    b->nOpen = open;
+    b->nPosition = position;
     AddAction(ACT_FAMILY_SCREEN, b);
 }
 
-void SetActPhaseLamp(int player, int on, int phase)
-{
-    ActDoneFlags[ACTDONE_PHASE] = 0;
-    ActScreenBlock* b = Screen(ActNewBlock(ACT_FAMILY_SCREEN, ACT_PHASE_LAMP));
-    if (!b) {
-        ActDoneFlags[ACTDONE_PHASE] = 1;
-        return;
-    }
-    b->pDone = &ActDoneFlags[ACTDONE_PHASE];
-    b->nUser = player;
-    b->nOpen = on;
-    b->nPosition = phase;
-    AddAction(ACT_FAMILY_SCREEN, b);
-}
+}  // namespace
+
+void SetActPhasePanel(int player, int in, int phase) { RequestScreen(ACT_PHASE_PANEL, ACTDONE_PHASE, player, 0, in, phase); }
+
+void SetActPhaseLamp(int player, int on, int phase) { RequestScreen(ACT_PHASE_LAMP, ACTDONE_PHASE, player, 0, on, phase); }
 
 int IsActPhaseEnd() { return ActDoneFlags[ACTDONE_PHASE] == 1; }
 
 void SetActHandOpen(int player, int open, int handIndex)
 {
-    ActDoneFlags[ACTDONE_HAND_OPEN] = 0;
-    ActScreenBlock* b = Screen(ActNewBlock(ACT_FAMILY_SCREEN, ACT_HAND_OPEN));
-    if (!b) {
-        ActDoneFlags[ACTDONE_HAND_OPEN] = 1;
-        return;
-    }
-    b->pDone = &ActDoneFlags[ACTDONE_HAND_OPEN];
-    b->nUser = player;
-    b->nValue = handIndex;
-    b->nOpen = open;
-    AddAction(ACT_FAMILY_SCREEN, b);
+    RequestScreen(ACT_HAND_OPEN, ACTDONE_HAND_OPEN, player, handIndex, open, 0);
 }
 
 int IsActHandOpenEnd() { return ActDoneFlags[ACTDONE_HAND_OPEN] == 1; }
