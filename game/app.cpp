@@ -195,6 +195,15 @@ int ExitTasks()
     return 1;
 }
 
+int InitCommonFormsHidden()
+{
+    if (!g_pDesktop) return 0;
+    // The attention box and the yes/no box.
+    for (int id : {316, 240})
+        if (CBcbWin* form = g_pDesktop->GetObjByID(id)) form->Show(false);
+    return 1;
+}
+
 int ExitDesktop()
 {
     delete g_pDesktop;
@@ -277,7 +286,7 @@ const APPSTEP kAppSteps[] = {
     {APP_PHASE_GAME, "text bitmap", InitTextBitmap, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "common forms", InitCommonForms, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "object ids", InitObjectIds, APP_STEP_GOES_ON},
-    {APP_PHASE_GAME, "common forms hidden", nullptr, APP_STEP_GOES_ON},
+    {APP_PHASE_GAME, "common forms hidden", InitCommonFormsHidden, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "start-up sounds", InitStartupSounds, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "sync threads", InitSyncThreads, APP_STEP_GOES_ON},
     {APP_PHASE_GAME, "CPU weights", CpuBlInit, APP_STEP_GOES_ON},

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "BcbDfmDesktop.h"
 #include "Gloabel.h"
 #include "app.h"
 #include "deckTask.h"
@@ -191,6 +192,33 @@ TEST_F(AppTest, SampleCardPicturesHaveTheSizesTheScreensDrawThemAt)
     g_pCardBackTex->GetSize(&w, &h);
     EXPECT_EQ(w, 280u);
     EXPECT_EQ(h, 400u);
+}
+
+TEST_F(AppTest, CommonFormsAreLoadedGivenTheirIdsAndHidden)
+{
+    const fs::path sample = fs::path(getenv("ORV_BUILD_DIR")) / "game" / "DAT";
+    if (!fs::exists(sample / "yesnowindow.dfd")) GTEST_SKIP() << "no sample data in this build";
+    fs::create_directories(root / "DAT");
+    for (const auto& e : fs::directory_iterator(sample)) fs::create_symlink(e.path(), root / "DAT" / e.path().filename());
+    ASSERT_EQ(AppInitSystem(), 1);
+    ASSERT_EQ(AppCreateWindow(), 1);
+    ASSERT_EQ(AppInitGame(), 1);
+    ASSERT_NE(g_pDesktop, nullptr);
+    EXPECT_EQ(g_pDesktop->GetId(), 0);
+    EXPECT_STREQ(g_pDesktop->GetFullName(), "_desktop_");
+    for (int id : {240, 316}) {
+        CBcbWin* form = g_pDesktop->GetObjByID(id);
+        ASSERT_NE(form, nullptr) << id;
+        EXPECT_NE(form->AsForm(), nullptr) << id;
+        EXPECT_FALSE(form->IsVisible()) << id;
+    }
+    EXPECT_EQ(g_pDesktop->GetObjByID(-1), nullptr) << "every object has its id";
+    AppExit(APPMSG_NORMAL_END);
+    EXPECT_EQ(g_pDesktop, nullptr);
+    std::ifstream log(root / "Lumbrook.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("yesnowindow"), std::string::npos) << text;
+    EXPECT_EQ(text.find("attension"), std::string::npos) << text;
 }
 
 TEST_F(AppTest, BrokenPackHeaderEndsStartUpBeforeAnyWindow)

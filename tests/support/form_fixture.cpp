@@ -1,5 +1,6 @@
 #include "form_fixture.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -9,6 +10,7 @@
 #include "log.h"
 #include "pack.h"
 #include "plat_file.h"
+#include "taskList.h"
 #include "texMng.h"
 
 namespace {
@@ -39,6 +41,7 @@ FormFixture::FormFixture(const char* tag) : m_Folder(tag)
 
 FormFixture::~FormFixture()
 {
+    if (m_pTask) TaskDelete(m_pTask);
     delete g_pDesktop;
     g_pDesktop = nullptr;
     if (m_bOwnTexMng) {
@@ -92,6 +95,26 @@ void FormFixture::UsePictures(const std::vector<PackFixtureEntry>& entries)
         g_pTexMng = new CTexMng;
         m_bOwnTexMng = true;
     }
+}
+
+void FormFixture::RunDesktopTask()
+{
+    TASKDESC desc;
+    TaskInitDesc(&desc);
+    snprintf(desc.name, sizeof desc.name, "FormFixture");
+    desc.id = 0x7F10;
+    desc.priority = 32;
+    desc.skipNextExec = 0;
+    desc.exec = [](TASKDESC*) {
+        ProcDesktopInput(g_pDesktop, 1, 1);
+        return kTaskKeep;
+    };
+    desc.draw = [](TASKDESC*) {
+        PreDrawDesktop(g_pDesktop);
+        g_pDesktop->Draw();
+        return kTaskKeep;
+    };
+    m_pTask = TaskCreate(&desc);
 }
 
 CBcbWin* FormFixture::Obj(const char* fullName) const

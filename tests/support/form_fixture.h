@@ -46,7 +46,13 @@ public:
     // Called inside the recorder after an event was recorded, when set.
     void (*m_pfnOnEvent)(CBcbWin* sender, int code) = nullptr;
 
+    // A task that runs the desktop as a screen does, for the frame stepper:
+    // its exec dispatches the frame's input, its draw lights the buttons and
+    // draws the desktop. It goes with the fixture.
+    void RunDesktopTask();
+
 private:
     TempProgramFolder m_Folder;
     bool m_bOwnTexMng = false;
+    struct TASKNODE* m_pTask = nullptr;
 };
