@@ -15,12 +15,41 @@ CBcbDesktop::~CBcbDesktop()
     // The forms still attached go with the desktop; nothing may point at them.
     m_pFormModal = nullptr;
     m_pFocus = nullptr;
+    for (CBcbForm* form : m_vTakenOff) delete form;
 }
 
 int CBcbDesktop::Draw()
 {
-    CBcbDesktopBusy busy(this);
-    return CBcbWin::Draw();
+    CBcbDesktopBusy busy(this, true);
+    const int ok = CBcbWin::Draw();
+    m_bDrawQueued = true;
+    return ok;
+}
+
+void CBcbDesktop::EnterFrameCall()
+{
+    if (m_iBusy == 0) {
+        m_bDrawQueued = false;
+        std::vector<CBcbForm*> gone;
+        gone.swap(m_vTakenOff);
+        for (CBcbForm* form : gone) delete form;
+    }
+    EnterBusy();
+}
+
+bool CBcbDesktop::Unlink(CBcbWin* form)
+{
+    CBcbWin* prev = nullptr;
+    for (CBcbWin* n = Child(); n; prev = n, n = n->Next()) {
+        if (n != form) continue;
+        if (prev)
+            LinkNext(prev, form->Next());
+        else
+            LinkChild(this, form->Next());
+        LinkNext(form, nullptr);
+        return true;
+    }
+    return false;
 }
 
 void CBcbDesktop::OnEnter()
@@ -52,16 +81,7 @@ int CBcbDesktop::SetTopForm(CBcbForm* form)
     try {
         if (!form) ORV_THROW("!pForm");
         if (form->Parent() && form->Parent() != this) ORV_THROW("form of another parent");
-        CBcbWin* prev = nullptr;
-        for (CBcbWin* n = Child(); n; prev = n, n = n->Next()) {
-            if (n != form) continue;
-            if (prev)
-                LinkNext(prev, form->Next());
-            else
-                LinkChild(this, form->Next());
-            LinkNext(form, nullptr);
-            break;
-        }
+        Unlink(form);
         if (!AddChild(form, nullptr, nullptr, 1)) ORV_THROW("!AddChild");
         form->Show(true);
         return 1;
@@ -131,12 +151,12 @@ void CBcbDesktop::LeaveBusy()
         CBcbForm* form = m_vPendingRemoval.front();
         m_vPendingRemoval.erase(m_vPendingRemoval.begin());
         ++m_iBusy;
-        RemoveNow(form);
+        TakeOff(form);
         --m_iBusy;
     }
 }
 
-void CBcbDesktop::RemoveNow(CBcbForm* form)
+void CBcbDesktop::TakeOff(CBcbForm* form)
 {
     bool mine = false;
     for (CBcbWin* n = Child(); n && !mine; n = n->Next()) mine = n == form;
@@ -150,13 +170,18 @@ void CBcbDesktop::RemoveNow(CBcbForm* form)
     // The kill-focus callback may have asked for this removal again.
     m_vPendingRemoval.erase(std::remove(m_vPendingRemoval.begin(), m_vPendingRemoval.end(), form),
                             m_vPendingRemoval.end());
-    if (!DelTree(form)) DebugPrintf("%s:%s\n", "CBcbDesktop::RemoveForm", "DelTree");
+    if (!Unlink(form)) return;
+    form->SetParent(nullptr);
+    if (m_bDrawQueued)
+        m_vTakenOff.push_back(form);
+    else
+        delete form;
 }
 
 int ProcDesktopInput(CBcbDesktop* desktop, int log, int dispatch)
 {
     if (!desktop) return -1;
-    CBcbDesktopBusy busy(desktop);
+    CBcbDesktopBusy busy(desktop, true);
     const INPUTSTATE* in = InputDevGetState();
     POINT pt {in->nX, in->nY};
     const int capture = desktop->GetCaptureID();
@@ -227,7 +252,7 @@ int PreDrawDesktop(CBcbDesktop* desktop)
 {
     try {
         if (!desktop) ORV_THROW("!pDesktop");
-        CBcbDesktopBusy busy(desktop);
+        CBcbDesktopBusy busy(desktop, true);
         InputDevSetCursor(0);
         for (CBcbWin* child = desktop->Child(); child; child = child->Next()) {
             CBcbForm* form = child->AsForm();

@@ -37,19 +37,25 @@ public:
     // Removes a form of the desktop with everything under it, first ending
     // the modal state, the capture and the focus that lie in it. Asked while
     // the desktop dispatches, draws or checks a button, the form is hidden at
-    // once and removed when the outermost of these returns.
+    // once and taken off when the outermost of these returns. A form whose
+    // records the draw list may still hold is deleted only once that frame
+    // was drawn: at the next dispatch, lighting or drawing of the desktop.
     int RemoveForm(CBcbForm* form);
 
     // The dispatch, drawing and check calls that may run callbacks hold the
     // desktop busy; removals wait for the last of them.
     void EnterBusy() { ++m_iBusy; }
     void LeaveBusy();
+    // EnterBusy for the calls of a frame: the first of them in a frame knows
+    // that the last frame's records were drawn.
+    void EnterFrameCall();
 
     // The hit test's match list, kept between frames so lighting allocates nothing.
     BCBWINLIST m_vScratch;
 
 private:
-    void RemoveNow(CBcbForm* form);
+    void TakeOff(CBcbForm* form);
+    bool Unlink(CBcbWin* form);
 
     CBcbForm* m_pFormModal = nullptr;
     CBcbWin* m_pFocus = nullptr;
@@ -58,6 +64,9 @@ private:
     int32_t m_iCaptureID = -1;
     int m_iBusy = 0;
     std::vector<CBcbForm*> m_vPendingRemoval;
+    // Forms taken off whose records may still be queued.
+    std::vector<CBcbForm*> m_vTakenOff;
+    bool m_bDrawQueued = false;
 };
 
 class CBcbDesktopDraw : public CBcbDesktop {};
@@ -65,9 +74,10 @@ class CBcbDesktopDraw : public CBcbDesktop {};
 // Holds a desktop busy for a scope; a null desktop does nothing.
 class CBcbDesktopBusy {
 public:
-    explicit CBcbDesktopBusy(CBcbDesktop* desktop) : m_pDesktop(desktop)
+    explicit CBcbDesktopBusy(CBcbDesktop* desktop, bool frameCall = false) : m_pDesktop(desktop)
     {
-        if (m_pDesktop) m_pDesktop->EnterBusy();
+        if (m_pDesktop && frameCall) m_pDesktop->EnterFrameCall();
+        else if (m_pDesktop) m_pDesktop->EnterBusy();
     }
     ~CBcbDesktopBusy()
     {
