@@ -108,6 +108,8 @@ void InputDevSetWheel(int request) { g_InputState.nWheelReq = request; }
 
 void InputDevSetDblClick() { g_InputState.bDblClickReq = 1; }
 
+void InputDevSetKeyMode(int on) { g_InputState.bKeyMode = on ? 1 : 0; }
+
 int InputDevInit(TASKDESC*)
 {
     g_InputState = INPUTSTATE{};

@@ -55,6 +55,9 @@ void InputDevSetCursor(int index);
 // The window procedure's requests for the next poll.
 void InputDevSetWheel(int request);
 void InputDevSetDblClick();
+// The human's turn ends key navigation when the mouse clicks a scroll arrow;
+// the only writer of the mode besides the input task.
+void InputDevSetKeyMode(int on);
 
 int InputDevInit(TASKDESC* task);
 int InputDevRelease(TASKDESC* task);

@@ -3,7 +3,8 @@
 #pragma once
 #include <cstdint>
 
-// The keys the game reads. Enter is either Return key; Ctrl either Ctrl key.
+// The keys the game reads. Enter is either Return key; Ctrl and Shift either
+// of theirs.
 enum PlatKey : int {
     PLATKEY_SPACE,
     PLATKEY_ENTER,
@@ -23,6 +24,7 @@ enum PlatKey : int {
     PLATKEY_TAB,
     PLATKEY_CTRL,
     PLATKEY_ESC,
+    PLATKEY_SHIFT,
     PLATKEY_COUNT
 };
 

@@ -149,6 +149,19 @@ TEST_F(InputTest, KeyNavigationModeEndsWhenThePointerMovesTwoPixels)
     }
 }
 
+TEST_F(InputTest, TheTurnCanEndKeyModeAndThePointerKeepsItEnded)
+{
+    Frame();  // the pointer settles
+    Keys({PLATKEY_DOWN});
+    ASSERT_EQ(Frame().bKeyMode, 1);
+    Keys({});
+    InputDevSetKeyMode(0);
+    EXPECT_EQ(InputDevGetState()->bKeyMode, 0);
+    EXPECT_EQ(Frame().bKeyMode, 0) << "a still pointer does not bring it back";
+    Keys({PLATKEY_UP});
+    EXPECT_EQ(Frame().bKeyMode, 1);
+}
+
 TEST_F(InputTest, WheelAndDoubleClickRequestsLastOneFrame)
 {
     Frame();
