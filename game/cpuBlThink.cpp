@@ -7,9 +7,13 @@
 #include <cstring>
 
 #include "app.h"
+#include "boardAction.h"
 #include "boardRules.h"
+#include "deckTask.h"
 #include "log.h"
 #include "random.h"
+#include "syncThread.h"
+#include "taskList.h"
 
 CpuBlData g_CpuBlData;
 
@@ -2098,4 +2102,537 @@ int CpuBlReactionType(int event, const CARDDATA* card, int argument, int step)
         }
     }
     return -1;
+}
+
+// ---------------------------------------------------------------------------
+// The turn: the driver's steps on the main thread, the phase bodies on a sync
+// thread. Bodies only add the requests that carry a choice out and wait one
+// suspension per frame for each.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kCpu = CPUBL_CPU;
+constexpr int kHuman = CPUBL_HUMAN;
+
+template <typename Done>
+void WaitUntil(Done done)
+{
+    while (!done()) SyncThSuspend();
+}
+
+TASKDESC* BattleTask()
+{
+    TASKNODE* const node = TaskScan(VSMODE_TASK_ID);
+    return node ? &node->desc : nullptr;
+}
+
+void LampBody(int phase)
+{
+    SetActPhaseLamp(kCpu, 1, phase);
+    WaitUntil(IsActPhaseEnd);
+    SetActPhaseLamp(kCpu, 0, phase);
+    WaitUntil(IsActPhaseEnd);
+}
+
+int FindHandById(int player, int id)
+{
+    const PlayerDeck* const deck = BlGetDeck(player);
+    for (int i = 0; i < deck->nMyCardCount; ++i) {
+        if (deck->pHand[i]->id == id) return i;
+    }
+    return -1;
+}
+
+// The hand opens, the card becomes the held card, the hand closes.
+void HoldFromHand(int player, int handIx)
+{
+    SetActHandOpen(player, 1, 0);
+    WaitUntil(IsActHandOpenEnd);
+    BlSetHoldCard(player, handIx);
+    SetActHandOpen(player, 0, 0);
+    WaitUntil([] { return IsActHandOpenEnd() && IsActHandToHoldEnd(); });
+}
+
+// Queues the move of the influence top at area code to the rule area; done is cleared first.
+void QueueInflToRule(int player, int area, uint32_t* done)
+{
+    *done = 0;
+    ActBlock* const block = ActNewBlock(ACT_FAMILY_CARD, ACT_INFL_TO_RULE);
+    if (!block) {
+        *done = 1;
+        ORV_THROW("!ActNewBlock");
+    }
+    block->nUser = player;
+    block->nValue = player;
+    block->nPosition = area;
+    block->pDone = done;
+    AddAction(ACT_FAMILY_CARD, block);
+}
+
+void CharaSetToInfl(int player, int handIx)
+{
+    if (handIx < 0) return;
+    HoldFromHand(player, handIx);
+    const BattleCard* const held = BlGetHoldCard(player);
+    if (!held) return;
+    SetActHoldToInfl(player, player, BL_AREA_INFL + held->pCard->faction);
+    WaitUntil(IsActHoldToInflEnd);
+}
+
+void MoveInflToRule(int player, int index)
+{
+    DeckLayoutRule(player, BlGetDeck(player)->nRuleCount + 1);
+    uint32_t done = 0;
+    QueueInflToRule(player, BL_AREA_INFL + index, &done);
+    WaitUntil([&done] { return done == 1; });
+}
+
+// The result of an attack that ends the match, as the battle's step.
+int MatchEndStep(int result)
+{
+    switch (result) {
+    case VSRES_WIN: return 900;
+    case VSRES_LOSE: return 910;
+    case VSRES_DRAW: return 920;
+    default: return 0;
+    }
+}
+
+struct MainPhase {
+    TASKDESC* task;
+    int loop = 1;
+    CpuBlRuleList E{};
+
+    void AtkDeclare(int ruleIx)
+    {
+        CpuBlPayPowerCard(kCpu, ruleIx);
+        SetActBattle(kCpu, BL_AREA_RULE, ruleIx, kHuman, BL_AREA_RULE, 0);
+        WaitUntil([] { return GetActBattleResult() != 0; });
+        if (const int step = MatchEndStep(GetActBattleResult())) {
+            task->progno = uint16_t(step);
+            loop = 0;
+        }
+    }
+
+    void AtkSq()
+    {
+        try {
+            DebugPrintf("アタック宣言シークエンス\n");
+            if (!CpuBlJudgeReverse(1, CPUBL_W_MAIN_BEFORE_ATKSQ)) return;
+            while (loop) {
+                CpuBlRuleList M;
+                CpuBlRuleList opp;
+                int out = -1;
+                if (!CpuBlChkMyChrAllWin(kCpu, &M, &opp, &out, 0, 1, 1)) return;
+                AtkDeclare(out);
+            }
+        } catch (const char* text) {
+            DebugPrintf("%s:%s\n", "CpuBlMainAtkSq", text);
+        }
+    }
+
+    void AgglAtkSq()
+    {
+        try {
+            CpuBlRuleList M;
+            CpuBlListUpField(kCpu, &M, nullptr);
+            while (loop && M.ct > 0 && M.ct >= E.ct) {
+                if (!CpuBlJudgeReverse(1, CPUBL_W_AGGL_TO_ATK)) return;
+                AtkDeclare(CpuBlAgglSelAttacker(&M));
+                if (!loop) return;
+                int out = -1;
+                if (CpuBlChkMyChrAllWin(kCpu, &M, &E, &out, 0, 1, 1)) {
+                    DebugPrintf("アタック宣言シークエンスへ\n");
+                    AtkSq();
+                    return;
+                }
+            }
+        } catch (const char* text) {
+            DebugPrintf("%s:%s\n", "CpuBlMainAgglAtkSq", text);
+        }
+    }
+
+    // A break played; after it the damage zones may end the match.
+    bool BreakSq()
+    {
+        try {
+            DebugPrintf("ブレイクセットシークエンスへ\n");
+            CpuBlBreakPlan plan;
+            if (!CpuBlBreakChoose(kCpu, &plan)) return false;
+            CpuBlBrokenTarget target = plan.target;
+            int handIx = plan.handIx;
+            const int breakId = BlGetDeck(kCpu)->pHand[handIx]->id;
+            if (target.kind == CPUBL_TGT_MY_HAND) {
+                const int faction = target.pCard->pCard->faction;
+                CharaSetToInfl(kCpu, target.pos);
+                target = CpuBlBrokenTarget{BlGetInflTop(kCpu, BL_AREA_INFL + faction)->pTop, CPUBL_TGT_MY_INFL, faction, 0};
+                const int moved = FindHandById(kCpu, breakId);
+                DebugPrintf("ブレイクカードの位置　%d -> %d\n", handIx, moved);
+                if (moved < 0) ORV_THROW("!breakCard");
+                handIx = moved;
+            }
+            HoldFromHand(kCpu, handIx);
+            const int cost = BlGetHoldCard(kCpu) ? BlGetHoldCard(kCpu)->pCard->cost : 0;
+            for (int c = 0; c < cost; ++c) {
+                const int payer = CpuBlBreakSelPayer(kCpu, &target);
+                if (payer < 0) ORV_THROW("!payer");
+                CpuBlPayPowerCard(kCpu, payer);
+            }
+            switch (target.kind) {
+            case CPUBL_TGT_MY_RULE:
+            case CPUBL_TGT_OPP_RULE:
+                SetActBreakRule(kCpu, target.kind == CPUBL_TGT_MY_RULE ? kCpu : kHuman, target.pos);
+                WaitUntil(IsActBreakRuleEnd);
+                break;
+            case CPUBL_TGT_MY_INFL:
+            case CPUBL_TGT_OPP_INFL:
+                SetActBreakInfl(kCpu, target.kind == CPUBL_TGT_MY_INFL ? kCpu : kHuman, BL_AREA_INFL + target.pos,
+                                target.depth);
+                WaitUntil(IsActBreakInflEnd);
+                if (target.kind == CPUBL_TGT_MY_INFL && BlGetInflTop(kCpu, BL_AREA_INFL + target.pos))
+                    MoveInflToRule(kCpu, target.pos);
+                break;
+            default:
+                ORV_THROW("target kind");
+            }
+            // A destroyed named character adds to a damage zone: the battle's
+            // damage rule judges it as it judges an attack.
+            if (const int step = CpuBlDamageEndStep()) {
+                task->progno = uint16_t(step);
+                loop = 0;
+            }
+            return true;
+        } catch (const char* text) {
+            DebugPrintf("%s:%s\n", "CpuBlBreakSetSq", text);
+            return false;
+        }
+    }
+
+    void CharaSetSq()
+    {
+        try {
+            DebugPrintf("キャラクターセットシークエンスへ\n");
+            int goOn = 0;
+            CharaSetToInfl(kCpu, CpuBlCharaSetFirst(kCpu, &goOn));
+            if (goOn) CharaSetToInfl(kCpu, CpuBlCharaSetSecond(kCpu));
+        } catch (const char* text) {
+            DebugPrintf("%s:%s\n", "CpuBlCharaSetSq", text);
+        }
+    }
+
+    void SetSq()
+    {
+        if (BreakSq()) return;
+        CharaSetSq();
+        loop = 0;
+    }
+
+    void Run()
+    {
+        DebugPrintf("---------------- メインフェーズ･メイン ----------------\n");
+        DumpHand(kCpu);
+        LampBody(2);
+        CpuBlListUpField(kHuman, &E, "相手のガード可能キャラのリスト作成\n");
+        while (loop) {
+            CpuBlRuleList M;
+            CpuBlListUpField(kCpu, &M, "自分のアタック可能キャラのリスト作成\n");
+            switch (CpuBlMainPassChoice(kCpu, &M, &E)) {
+            case CPUBL_MAIN_ATTACK:
+                AtkSq();
+                loop = 0;
+                break;
+            case CPUBL_MAIN_STALEMATE:
+                AgglAtkSq();
+                if (loop) SetSq();
+                break;
+            default:
+                SetSq();
+                break;
+            }
+        }
+    }
+};
+
+void MainPhaseBody(int)
+{
+    try {
+        TASKDESC* const task = BattleTask();
+        if (!task) ORV_THROW("!pTask");
+        MainPhase phase{task};
+        phase.Run();
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "CpuBlMainPhaseMain", text);
+    }
+    // Also after a failure: the driver waits for this flag.
+    g_CpuBlData.thinkWork.bPhaseEnd = 1;
+}
+
+int PlaceByRequest(int player, int handIx, int receiverIx, int infl)
+{
+    BlSetHoldCard(player, handIx);
+    const BattleCard* const held = BlGetHoldCard(player);
+    if (!held) return 0;
+    DebugPrintf("パワーカードとして%s選択", held->pCard->name);
+    SetActHandOpen(player, 0, 0);
+    WaitUntil([] { return IsActHandOpenEnd() && IsActHandToHoldEnd(); });
+    if (infl) {
+        SetActHoldToInflPowerCard(player, player, BL_AREA_INFL + receiverIx);
+        WaitUntil(IsActHoldToInflPowerCardEnd);
+    } else {
+        SetActHoldToRulePowerCard(player, player, receiverIx);
+        WaitUntil(IsActHoldToRulePowerCardEnd);
+    }
+    return 1;
+}
+
+void PowPhaseBody(int)
+{
+    try {
+        DebugPrintf("パワーカードフェイズ\n");
+        LampBody(3);
+        CpuBlHandList list;
+        CpuBlMkListPowCard(kCpu, &list);
+        DebugPrintf("パワーカード候補リストアップ\n");
+        DumpHandList(&list, nullptr);
+        DebugPrintf("パワーカード候補表示終了\n");
+        CpuBlPowPlaceAll(kCpu, &list, PlaceByRequest);
+        int areas[BL_INFL_NUM];
+        const int n = CpuBlPowFullInfl(kCpu, areas);
+        uint32_t done[BL_INFL_NUM] = {};
+        for (int i = 0; i < n; ++i) QueueInflToRule(kCpu, areas[i], &done[i]);
+        if (n > 0) {
+            DeckLayoutRule(kCpu, BlGetDeck(kCpu)->nRuleCount + n);
+            WaitUntil([&] {
+                for (int i = 0; i < n; ++i) {
+                    if (done[i] != 1) return false;
+                }
+                return true;
+            });
+        }
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "CpuBlPowPhaseMain", text);
+    }
+    g_CpuBlData.thinkWork.bPhaseEnd = 1;
+}
+
+int PhaseStart(SYNCTHBODY body, const char* name)
+{
+    g_CpuBlData.thinkWork.bPhaseEnd = 0;
+    if (SyncThCreate(NullProc, NullProc, body, name) >= 0) return 1;
+    DebugPrintf("%s:%s\n", name, "!SyncThCreate");
+    return 0;
+}
+
+// The driver's own state for one turn.
+struct TurnWork {
+    uint32_t drawDone[BL_CARD_NUM];
+    int drawCount;
+    int handAfter;
+    int queued;  // also the influence phase's area cursor
+    int pace;    // also the discard wait
+} g_Turn;
+
+// Lamp steps base to base + 3, then next.
+void LampSteps(TASKDESC* task, int base, int phase, int next)
+{
+    const int k = task->progno - base;
+    if (k == 0 || k == 2) {
+        SetActPhaseLamp(kCpu, k == 0, phase);
+        ++task->progno;
+    } else if (IsActPhaseEnd()) {
+        task->progno = uint16_t(k == 1 ? base + 2 : next);
+    }
+}
+
+void TurnDraw(TASKDESC* task)
+{
+    switch (task->progno) {
+    case 2004: {
+        g_Turn.drawCount = BlGetDrawCount(kCpu);
+        g_Turn.handAfter = BlGetHandCountAfterDraw(kCpu);
+        if (BlGetDeck(kCpu)->deck.nCount < g_Turn.drawCount) {
+            task->progno = 900;
+            return;
+        }
+        SetActHandOpen(kCpu, 1, g_Turn.handAfter);
+        const int n = g_Turn.drawCount < BL_CARD_NUM ? g_Turn.drawCount : BL_CARD_NUM;
+        for (int i = 0; i < n; ++i) g_Turn.drawDone[i] = 0;
+        g_Turn.drawCount = n;
+        g_Turn.queued = 0;
+        g_Turn.pace = 0;
+        task->progno = n > 0 ? 2005 : 2007;
+        return;
+    }
+    case 2005: {
+        if (!IsActHandOpenEnd()) return;
+        ActBlock* const block = ActNewBlock(ACT_FAMILY_CARD, ACT_DRAW);
+        uint32_t* const done = &g_Turn.drawDone[g_Turn.queued++];
+        if (block) {
+            block->nUser = kCpu;
+            block->nPosition = g_Turn.handAfter;
+            block->pDone = done;
+            AddAction(ACT_FAMILY_CARD, block);
+        } else {
+            *done = 1;
+        }
+        task->progno = g_Turn.queued >= g_Turn.drawCount ? 2007 : 2006;
+        return;
+    }
+    case 2006:
+        if (++g_Turn.pace % 15 != 0) task->progno = 2005;
+        return;
+    case 2007:
+        for (int i = 0; i < g_Turn.drawCount; ++i) {
+            if (g_Turn.drawDone[i] != 1) return;
+        }
+        g_Turn.pace = 15;
+        task->progno = 2008;
+        return;
+    case 2008:
+        if (--g_Turn.pace > 0) return;
+        SetActHandOpen(kCpu, 0, 0);
+        task->progno = 2009;
+        return;
+    case 2009:
+        if (IsActHandOpenEnd()) task->progno = 2100;
+        return;
+    default:
+        LampSteps(task, 2000, 0, 2004);
+        return;
+    }
+}
+
+void TurnInfl(TASKDESC* task)
+{
+    switch (task->progno) {
+    case 2104:
+        while (g_Turn.queued <= BL_AREA_INFL + BL_INFL_NUM - 1 && !BlIsInflAggressive(kCpu, g_Turn.queued)) ++g_Turn.queued;
+        task->progno = g_Turn.queued > BL_AREA_INFL + BL_INFL_NUM - 1 ? 2200 : 2105;
+        return;
+    case 2105:
+        SetActBattle(kCpu, g_Turn.queued, -1, kCpu, -1, -1);
+        task->progno = 2106;
+        return;
+    case 2106: {
+        const int result = GetActBattleResult();
+        if (result == 0) return;
+        if (const int step = MatchEndStep(result)) {
+            task->progno = uint16_t(step);
+            return;
+        }
+        ++g_Turn.queued;
+        task->progno = 2104;
+        return;
+    }
+    default:
+        g_Turn.queued = BL_AREA_INFL;
+        LampSteps(task, 2100, 1, 2104);
+        return;
+    }
+}
+
+void TurnPhase(TASKDESC* task, int base, SYNCTHBODY body, const char* name, int next)
+{
+    if (task->progno == base) {
+        // A phase whose thread cannot start is skipped rather than waited for.
+        task->progno = uint16_t(PhaseStart(body, name) ? base + 1 : next);
+        return;
+    }
+    if (CpuBlIsPhaseEnd() && task->progno == base + 1) task->progno = uint16_t(next);
+}
+
+void TurnDiscard(TASKDESC* task)
+{
+    switch (task->progno) {
+    case 2404: {
+        int count = 0;
+        int limit = 0;
+        BlGetHandCount(kCpu, &count, &limit);
+        task->progno = count > limit ? 2405 : 2500;
+        return;
+    }
+    case 2405:
+        SetActHandOpen(kCpu, 1, 0);
+        g_Turn.pace = 0;
+        task->progno = 2406;
+        return;
+    case 2406: {
+        if (++g_Turn.pace < 30) return;
+        const int ix = CpuBlDiscardIndex(kCpu);
+        SetActHandOpen(kCpu, 0, ix);
+        SetActHandToHold(kCpu, ix);
+        task->progno = 2407;
+        return;
+    }
+    case 2407:
+        if (IsActHandOpenEnd() && IsActHandToHoldEnd()) task->progno = 2408;
+        return;
+    case 2408:
+        SetActHoldToDustBox(kCpu);
+        task->progno = 2409;
+        return;
+    case 2409:
+        if (IsActHoldToDustBoxEnd()) task->progno = 2404;
+        return;
+    case 2500:
+        if (BlGetDeck(kCpu)->deck.nCount == 0) {
+            task->progno = 900;
+            return;
+        }
+        LampSteps(task, 2500, 5, 2504);
+        return;
+    case 2504:
+        BlUpdateDrawCount();
+        task->progno = 1000;
+        return;
+    default:
+        if (task->progno < 2404) LampSteps(task, 2400, 4, 2404);
+        else LampSteps(task, 2500, 5, 2504);
+        return;
+    }
+}
+
+}  // namespace
+
+int CpuBlPayPowerCard(int player, int ruleIx)
+{
+    SetActRulePowerCardToDustBox(player, ruleIx);
+    WaitUntil(IsActRulePowerCardToDustBoxEnd);
+    return 1;
+}
+
+int CpuBlMainPhaseStart(int) { return PhaseStart(MainPhaseBody, "CpuBlMainPhaseStart"); }
+int CpuBlPowPhaseStart(int) { return PhaseStart(PowPhaseBody, "CpuBlPowPhaseStart"); }
+int CpuBlIsPhaseEnd() { return g_CpuBlData.thinkWork.bPhaseEnd; }
+
+int CpuBlTurnProc(TASKDESC* task)
+{
+    const int step = task->progno;
+    if (step < 2100)
+        TurnDraw(task);
+    else if (step < 2200)
+        TurnInfl(task);
+    else if (step < 2300)
+        TurnPhase(task, 2200, MainPhaseBody, "CpuBlMainPhaseStart", 2300);
+    else if (step < 2400)
+        TurnPhase(task, 2300, PowPhaseBody, "CpuBlPowPhaseStart", 2400);
+    else
+        TurnDiscard(task);
+    return 0;
+}
+
+int CpuBlGuardQueryCB(TASKDESC* task, int code, ActBattleBlock* block, int, int32_t*)
+{
+    if (code == VSMSG_CPU_GUARD) {
+        block->nAnswer = CpuBlGuardQuestion(task->progno, block->pAttacker) == 1 ? ACT_ANSWER_GUARD : ACT_ANSWER_NO_GUARD;
+        return 1;
+    }
+    if (code == VSMSG_CPU_GUARDSEL) {
+        block->nGuardArea = BL_AREA_RULE;
+        block->nGuardIndex = CpuBlGuardChoicePos();
+        block->nAnswer = ACT_ANSWER_GUARD;
+        return 1;
+    }
+    return 0;
 }

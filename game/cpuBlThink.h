@@ -10,6 +10,9 @@
 #include "boardState.h"
 #include "csvTool.h"
 
+struct TASKDESC;
+struct ActBattleBlock;
+
 constexpr int CPUBL_LIST_NUM = 40;
 constexpr int CPUBL_CPU = 1;
 constexpr int CPUBL_HUMAN = 0;
@@ -344,3 +347,18 @@ int CpuBlIsStrongestAttack(const CARDDATA* card, const DECKENTRY* deck);
 void CpuBlReactionClearCounters();
 void CpuBlReactionInit1Turn();
 int CpuBlIsReactionBusy();
+
+// ---------------------------------------------------------------------------
+// The turn
+// ---------------------------------------------------------------------------
+
+// The battle task hands every frame of a CPU turn (steps 2000 and up) here. 0.
+int CpuBlTurnProc(TASKDESC* task);
+// Start the main or power-card phase body on a sync thread; 0 when it cannot start.
+int CpuBlMainPhaseStart(int player);
+int CpuBlPowPhaseStart(int player);
+int CpuBlIsPhaseEnd();
+// Pays one power card of the rule stack; waits on the calling sync thread.
+int CpuBlPayPowerCard(int player, int ruleIx);
+// The battle's questions to the CPU (codes 7 and 9): 1 when answered here.
+int CpuBlGuardQueryCB(TASKDESC* task, int code, ActBattleBlock* block, int argument, int32_t* answer);
