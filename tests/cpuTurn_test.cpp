@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "boardAction.h"
 #include "boardState.h"
@@ -24,8 +26,11 @@ int DriverExec(TASKDESC* task)
     return 0;
 }
 
+std::vector<int> g_Questions;
+
 int DriverMessage(TASKDESC* task, int32_t code, void* object, int32_t argument)
 {
+    g_Questions.push_back(code);
     if (CpuBlGuardQueryCB(task, code, static_cast<ActBattleBlock*>(object), argument, nullptr)) return 0;
     if (code == VSMSG_PLY_GUARD) static_cast<ActBattleBlock*>(object)->nAnswer = ACT_ANSWER_NO_GUARD;
     return 0;
@@ -41,6 +46,7 @@ protected:
         StartBoard();
         CpuTestSpParam();
         CpuBlClearGuardList();
+        g_Questions.clear();
     }
     void TearDown() override
     {
@@ -49,10 +55,27 @@ protected:
         BoardFixture::TearDown();
     }
     // 101 a 3/3 attacker; 102 a plain 1/1 character; 103 a 1/1 character of
-    // mental power 1; 104 a plain break card.
+    // mental power 1; 104 a plain break card; 105 a named 1/1 character; 106 a
+    // 3/3 break card of its name; 107 an aggressive 1/1 character.
     std::vector<TestCard> Cards() const override
     {
-        return {CpuChara(101, 0, 1, 3, 3), CpuChara(102, 1, 1, 1, 1), CpuChara(103, 0, 1, 1, 1), CpuBreak(104, 2, 0, 0)};
+        TestCard named = CpuChara(105, 1, 1, 1, 1);
+        named.nameId = 40;
+        TestCard breaker = CpuBreak(106, 0, 3, 3);
+        breaker.nameId = 40;
+        TestCard aggressive = CpuChara(107, 0, 1, 1, 1);
+        aggressive.flags = CARD_FLAG_AGGRESSIVE;
+        return {CpuChara(101, 0, 1, 3, 3), CpuChara(102, 1, 1, 1, 1), CpuChara(103, 0, 1, 1, 1), CpuBreak(104, 2, 0, 0),
+                named, breaker, aggressive};
+    }
+    // Frames, clicking now and then for the guide lines that wait for the player.
+    int RunClicking(const std::function<bool()>& done, int limit = 3000)
+    {
+        for (int frames = 0; frames < limit; frames += 2) {
+            if (done()) return frames + 1;
+            stepper->Click(400, 300);
+        }
+        return -1;
     }
     TASKDESC* StartTurnAt(int step)
     {
@@ -148,6 +171,28 @@ TEST_F(CpuTurnTest, APhaseWhoseThreadCannotStartIsSkipped)
     ASSERT_GT(RunTurn(task), 0);
     EXPECT_EQ(task->progno, 1000);
     EXPECT_EQ(DescribeSide(1), "deck:" + Cards("102", 3) + "; hand: 103") << "neither phase ran";
+}
+
+TEST_F(CpuTurnTest, ABreakThatFillsTheHumansDamageZoneEndsTheMatch)
+{
+    CpuTestSpParam({106});
+    BuildSide(0, "rule: 105; deck:" + Cards("104", 3) + "; damage:" + Cards("104", 9));
+    BuildSide(1, "hand: 106; deck:" + Cards("102", 5));
+    TASKDESC* const task = StartTurnAt(2200);
+    ASSERT_GT(RunTurn(task), 0);
+    EXPECT_EQ(task->progno, 910);
+    EXPECT_EQ(BlGetDamageCount(0), 10);
+    EXPECT_EQ(DescribeSide(1), "deck:" + Cards("102", 5) + "; rule: 106") << "the break card took the rule area";
+    EXPECT_EQ(CpuBlIsPhaseEnd(), 1);
+}
+
+TEST_F(CpuTurnTest, AggressiveInfluenceCharactersAttackTheCpuInAreaOrder)
+{
+    BuildSide(1, "infl0: 107; infl2: 107; deck:" + Cards("104", 6));
+    TASKDESC* const task = StartTurnAt(2100);
+    ASSERT_GT(RunClicking([task] { return task->progno >= 2200; }), 0);
+    EXPECT_EQ(g_Questions, (std::vector<int>{VSMSG_CPU_GUARD, VSMSG_CPU_GUARD})) << "nobody can guard";
+    EXPECT_EQ(BlGetDamageCount(1), 2);
 }
 
 TEST_F(CpuTurnTest, AnEmptyDeckAtTheEndOfTheTurnLoses)
