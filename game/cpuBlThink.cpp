@@ -2266,7 +2266,9 @@ struct MainPhase {
             if (target.kind == CPUBL_TGT_MY_HAND) {
                 const int faction = target.pCard->pCard->faction;
                 CharaSetToInfl(kCpu, target.pos);
-                target = CpuBlBrokenTarget{BlGetInflTop(kCpu, BL_AREA_INFL + faction)->pTop, CPUBL_TGT_MY_INFL, faction, 0};
+                CardStack* const set = BlGetInflTop(kCpu, BL_AREA_INFL + faction);
+                if (!set) ORV_THROW("!CpuBlCharaSetToInfl");
+                target = CpuBlBrokenTarget{set->pTop, CPUBL_TGT_MY_INFL, faction, 0};
                 const int moved = FindHandById(kCpu, breakId);
                 DebugPrintf("ブレイクカードの位置　%d -> %d\n", handIx, moved);
                 if (moved < 0) ORV_THROW("!breakCard");
@@ -2383,6 +2385,8 @@ int PlaceByRequest(int player, int handIx, int receiverIx, int infl)
         SetActHoldToRulePowerCard(player, player, receiverIx);
         WaitUntil(IsActHoldToRulePowerCardEnd);
     }
+    CardStack* const receiver = infl ? BlGetInflTop(player, BL_AREA_INFL + receiverIx) : BlGetRuleStack(player, receiverIx);
+    if (receiver) DebugPrintf("%sにパワーカードセット\n", receiver->pTop->pCard->name);
     return 1;
 }
 
