@@ -195,6 +195,42 @@ TEST_F(CpuTurnTest, AggressiveInfluenceCharactersAttackTheCpuInAreaOrder)
     EXPECT_EQ(BlGetDamageCount(1), 2);
 }
 
+TEST_F(CpuTurnTest, StalemateAttackWithTheAceThatCannotWin)
+{
+    CpuTestSpParam({101});
+    BuildSide(0, "rule: 101+102; deck:" + Cards("104", 5));
+    BuildSide(1, "rule: 101+102; deck:" + Cards("102", 5));
+    TASKDESC* const task = StartTurnAt(2200);
+    ASSERT_GT(RunTurn(task), 0);
+    EXPECT_EQ(task->progno, 1000);
+    EXPECT_EQ(BlGetDamageCount(0), 3) << "one unguarded attack of 3";
+    EXPECT_EQ(BlGetRulePowerCount(1, 0), 0);
+}
+
+TEST_F(CpuTurnTest, RuleFourteenReversedNeitherAttacksNorSets)
+{
+    static const char kWeights[] = "CPUMAIN_MAIN_RANDOM_BEFORE_ATKSQ,0\r\n";
+    ASSERT_EQ(g_CpuBlData.CpuBlWeightTable.LoadFromMem(kWeights, int(sizeof kWeights - 1), 1), 1);
+    CpuTestSpParam({101});
+    BuildSide(0, "deck:" + Cards("104", 5));
+    BuildSide(1, "rule: 101+102; hand: 103 102 102; deck:" + Cards("102", 5));
+    TASKDESC* const task = StartTurnAt(2200);
+    ASSERT_GT(stepper->StepUntil([task] { return task->progno >= 2300; }, 600), 0);
+    EXPECT_EQ(BlGetDamageCount(0), 0);
+    EXPECT_EQ(DescribeSide(1), "deck:" + Cards("102", 5) + "; hand: 103 102 102; rule: 101+102");
+}
+
+TEST_F(CpuTurnTest, AFailingPhaseBodyStillSaysItHasEnded)
+{
+    // Without a battle task the body cannot carry out any choice.
+    BuildSide(1, "hand: 103; deck:" + Cards("102", 3));
+    ASSERT_EQ(CpuBlMainPhaseStart(1), 1);
+    EXPECT_EQ(CpuBlIsPhaseEnd(), 0);
+    stepper->Step();
+    EXPECT_EQ(CpuBlIsPhaseEnd(), 1);
+    EXPECT_EQ(DescribeSide(1), "deck:" + Cards("102", 3) + "; hand: 103");
+}
+
 TEST_F(CpuTurnTest, AnEmptyDeckAtTheEndOfTheTurnLoses)
 {
     BuildSide(1, "hand: 102");
