@@ -394,17 +394,13 @@ int DoDestroy(ActMoveBlock* b, int rule)
         [[fallthrough]];
     case kTop:
         b->pCard = stack->pTop;
-        if (rule) {
-            b->dwProgNo = 10;
-        } else {
-            BlInflDestroyTop(player, b->nPosition);
-            b->dwProgNo = 10;
-        }
+        // An influence top goes to its pile at once; a rule stack stays until its card has landed.
+        if (!rule) BlInflDestroyTop(player, b->nPosition);
+        b->dwProgNo = 10;
         [[fallthrough]];
     default:
         if (!FlyToPile(b, 10)) return 0;
         if (rule) {
-            // The stack stays until its card has landed.
             PlayerDeck* deck = BlGetDeck(player);
             for (int i = 0; i < deck->nRuleCount; ++i) {
                 if (deck->pRule[i]->pTop == b->pCard) {
