@@ -8,6 +8,7 @@
 #include "BcbDfmDesktop.h"
 #include "EvScript.h"
 #include "Gloabel.h"
+#include "bcbGameObj.h"
 #include "bcbLoader.h"
 #include "cardGet.h"
 #include "cpuBlThink.h"
@@ -198,8 +199,7 @@ int ExitTasks()
 int InitCommonFormsHidden()
 {
     if (!g_pDesktop) return 0;
-    // The attention box and the yes/no box.
-    for (int id : {316, 240})
+    for (int id : {BCBMSGBOX_ID_ATTENTION, BCBMSGBOX_ID_YESNO})
         if (CBcbWin* form = g_pDesktop->GetObjByID(id)) form->Show(false);
     return 1;
 }
