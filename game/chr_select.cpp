@@ -9,6 +9,7 @@
 #include "csvTool.h"
 #include "dataKey.h"
 #include "log.h"
+#include "startup.h"
 
 namespace {
 
@@ -131,4 +132,10 @@ int ChrSelLoadCPUDeck(int npc)
         ORV_TRACE_CATCH(text);
         return 0;
     }
+}
+
+void CharaSelectCreateTask()
+{
+    g_Log.Write("CharaSelectCreateTask: not built yet, back to the title\n");
+    MenuCreateTask(0);
 }

@@ -24,3 +24,6 @@ int ChrSelSetDeckSpParam(const CCsvTool& table);
 // The main faction of a deck list by entries (not copies), the lower faction
 // on a tie; -1 for a deck without entries.
 int ChrSelMainFaction(const DECKENTRY* entries, int maxEntries);
+
+// The screen: until it exists this logs and goes back to the title.
+void CharaSelectCreateTask();

@@ -22,6 +22,13 @@
 
 namespace {
 
+// The title that follows the roll plays its opening first.
+bool TitleOpening()
+{
+    const TASKNODE* title = TaskScan(MENU_TASK_ID);
+    return title && title->desc.progno == 0;
+}
+
 // What one frame showed: the time, the picture on screen and the fade.
 struct Seen {
     uint32_t ms;
@@ -39,7 +46,6 @@ protected:
         FrameStepper::SetTick(0xFFFFFFFFu - 4000);
         ASSERT_EQ(SyncThInit(), 1);
         g_pTexMng = new CTexMng;
-        g_iMenuOpening = -1;
     }
     void TearDown() override
     {
@@ -122,7 +128,7 @@ TEST_F(StaffDspTest, EachPictureFadesOutAtItsTime)
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(seen.back().picture, -1);
     EXPECT_EQ(TaskScan(STAFFDSP_TASK_ID), nullptr);
-    EXPECT_EQ(g_iMenuOpening, 1);
+    EXPECT_TRUE(TitleOpening());
 }
 
 TEST_F(StaffDspTest, ATimeAlreadyPastFadesOutAtOnce)
@@ -137,7 +143,7 @@ TEST_F(StaffDspTest, ATimeAlreadyPastFadesOutAtOnce)
         if (seen[i].picture == 1 && seen[i].fade == FADE_IDLE) in = i;
     ASSERT_GT(in, 0u);
     EXPECT_LE(outs[1], seen[in].ms + 34);
-    EXPECT_EQ(g_iMenuOpening, 1);
+    EXPECT_TRUE(TitleOpening());
 }
 
 TEST_F(StaffDspTest, TheRollEndsEarlyAndTheTitleStillFollows)
@@ -155,11 +161,11 @@ TEST_F(StaffDspTest, TheRollEndsEarlyAndTheTitleStillFollows)
     for (const Case& c : cases) {
         Data(c.pictures, c.staff ? c.staff : "");
         if (!c.staff) PlatRemoveFile("DAT\\staff.dat");
-        g_iMenuOpening = -1;
+        TaskDeleteById(MENU_TASK_ID);
         const std::vector<Seen> seen = Roll();
         EXPECT_EQ(FadeOuts(seen).size(), c.fadeOuts) << c.what;
         EXPECT_EQ(TaskScan(STAFFDSP_TASK_ID), nullptr) << c.what;
-        EXPECT_EQ(g_iMenuOpening, 1) << c.what;
+        EXPECT_TRUE(TitleOpening()) << c.what;
         EXPECT_EQ(g_StaffDspDraw.pTexture, nullptr) << c.what;
         int pack = 0;
         EXPECT_EQ(g_pTexMng->GetRefs(ResIxFind("staff_00.bmp", &pack), pack), 0) << c.what;
@@ -182,7 +188,7 @@ TEST_F(StaffDspTest, AThreadThatCannotStartEndsTheRoll)
     for (int i = 0; i < kSyncThSlots; i++) ASSERT_GE(SyncThCreate(NullProc, NullProc, Forever, "busy"), 0);
     const std::vector<Seen> seen = Roll(10);
     EXPECT_EQ(TaskScan(STAFFDSP_TASK_ID), nullptr);
-    EXPECT_EQ(g_iMenuOpening, 1);
+    EXPECT_TRUE(TitleOpening());
     EXPECT_LE(seen.size(), 3u);
 }
 
