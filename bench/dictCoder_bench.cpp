@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,9 @@ void BM_Memcpy(benchmark::State& state)
 }
 BENCHMARK(BM_Memcpy);
 
-// Keeps each benchmark's output rate for the ratios.
+// Keeps each benchmark's output rate for the ratios: with repetitions
+// (--benchmark_repetitions=N) the median of them, which a busy machine
+// disturbs less than a single run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -142,7 +145,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto rate = run.counters.find("bytes_per_second");
-            if (rate != run.counters.end() && !run.error_occurred) m_Rates[run.benchmark_name()] = rate->second;
+            if (rate == run.counters.end() || run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            const std::string& name = run.run_name.function_name;
+            if (median || !m_Medians.count(name)) m_Rates[name] = rate->second;
+            if (median) m_Medians.insert(name);
         }
     }
     double Rate(const char* name) const
@@ -153,6 +161,7 @@ public:
 
 private:
     std::map<std::string, benchmark::Counter> m_Rates;
+    std::set<std::string> m_Medians;
 };
 
 }  // namespace
@@ -174,7 +183,7 @@ int main(int argc, char** argv)
     const double copy = reporter.Rate("BM_Memcpy");
     printf("\n%zu bytes of picture in %zu tiles: dictionary coder %zu bytes (%.1f%%), zlib level 6 %zu bytes (%.1f%%)\n",
            PlainBytes(), Tiles().size(), dict, 100.0 * dict / PlainBytes(), zlib, 100.0 * zlib / PlainBytes());
-    if (decode > 0 && inflate > 0) printf("decoder / inflate: %.3f\n", decode / inflate);
+    if (decode > 0 && inflate > 0) printf("decoder / inflate: %.3f (goal: at least 0.5)\n", decode / inflate);
     if (decode > 0 && copy > 0) printf("decoder / memcpy:  %.4f\n", decode / copy);
     return 0;
 }

@@ -1,176 +1,255 @@
 #include "dictCoder.h"
 
+#include <cstring>
+
 CDictDecoder g_DictDecoder;
 
 void CDictTable::Reset()
 {
     // Codes from 256 up are filled in whole when they are made, so only the
-    // single bytes need their links cleared.
+    // single bytes need their links cleared. Bytes are never in the recency
+    // list, but walks read their links beside those of the codes above.
     for (uint32_t c = 0; c < DICT_FIRST_CODE; c++) {
         m_Char[c] = static_cast<uint8_t>(c);
-        m_Parent[c] = DICT_NONE;
+        m_Link[c] = {DICT_NONE, DICT_NONE};
         m_FirstChild[c] = DICT_NONE;
     }
-    m_Oldest = DICT_NONE;
-    m_Newest = DICT_NONE;
+    m_Older[DICT_NONE] = DICT_NONE;
+    m_Link[DICT_NONE].newer = DICT_NONE;
     m_NextFree = DICT_FIRST_CODE;
 }
 
 uint16_t CDictTable::FindChild(uint32_t code, uint8_t byte) const
 {
     uint16_t c = m_FirstChild[code];
-    while (c != DICT_NONE && m_Char[c] != byte) c = m_NextSibling[c];
+    while (c != DICT_NONE && m_Char[c] != byte) c = m_Sibling[c].next;
     return c;
 }
 
-void CDictTable::Unlink(uint16_t code)
+inline void CDictTable::RemoveChild(uint16_t code)
 {
-    const uint16_t older = m_Older[code];
-    const uint16_t newer = m_Newer[code];
-    if (older != DICT_NONE) m_Newer[older] = newer;
-    else m_Oldest = newer;
-    if (newer != DICT_NONE) m_Older[newer] = older;
-    else m_Newest = older;
+    const uint16_t prev = m_Sibling[code].prev;
+    const uint16_t next = m_Sibling[code].next;
+    if (prev != DICT_NONE) m_Sibling[prev].next = next;
+    else m_FirstChild[m_Link[code].parent] = next;
+    if (next != DICT_NONE) m_Sibling[next].prev = prev;
 }
 
-void CDictTable::MakeNewest(uint16_t code)
+void CDictTable::Take(uint32_t code)
 {
-    if (m_Newest == code) return;
-    Unlink(code);
-    PushNewest(code);
+    while (code >= DICT_FIRST_CODE) {
+        // A child that already lies just older than its parent moves together
+        // with it: a string made in one growth step lies so in the list, and
+        // moving the run whole ends in the order that moving each code would.
+        const uint16_t first = static_cast<uint16_t>(code);
+        uint32_t last = first;
+        uint32_t parent;
+        for (;;) {
+            // Codes made in one step from fresh ones count down by one, so
+            // the next address is known before the parent link is loaded;
+            // the test is kept from being read as last = parent, which would
+            // chain the loads again. Code 256 never passes it, since no newer
+            // link is 255.
+            for (;;) {
+                // Four codes at a time: each link holds (code - 1) twice.
+                static constexpr uint16_t kSteps[8] = {0, 0, 1, 1, 2, 2, 3, 3};
+                uint64_t steps[2];
+                memcpy(steps, kSteps, sizeof steps);
+                uint64_t links[2];
+                memcpy(links, &m_Link[last - 3], sizeof links);
+                const uint64_t base = (last - 4) * 0x0001000100010001ull;
+                if (((links[0] ^ (base + steps[0])) | (links[1] ^ (base + steps[1]))) != 0) break;
+                last -= 4;
+            }
+            for (;;) {
+                uint32_t pair;
+                memcpy(&pair, &m_Link[last], sizeof pair);
+                if (pair != (last - 1) * 0x10001u) break;
+                last--;
+            }
+            parent = m_Link[last].parent;
+            if (parent < DICT_FIRST_CODE || m_Link[last].newer != parent) break;
+            last = parent;
+        }
+        if (m_Link[last].newer != DICT_NONE) {
+            const uint16_t older = m_Older[first];
+            const uint16_t newer = m_Link[last].newer;
+            m_Link[older].newer = newer;
+            m_Older[newer] = older;
+            const uint16_t newest = m_Older[DICT_NONE];
+            m_Older[first] = newest;
+            m_Link[newest].newer = first;
+            m_Link[last].newer = DICT_NONE;
+            m_Older[DICT_NONE] = last;
+        }
+        code = parent;
+    }
 }
 
-void CDictTable::PushNewest(uint16_t code)
+inline void CDictTable::Attach(uint16_t code, uint16_t parent, uint8_t byte, uint32_t len, uint32_t start)
 {
-    m_Older[code] = m_Newest;
-    m_Newer[code] = DICT_NONE;
-    if (m_Newest != DICT_NONE) m_Newer[m_Newest] = code;
-    else m_Oldest = code;
-    m_Newest = code;
-}
-
-void CDictTable::InsertBefore(uint16_t code, uint16_t before)
-{
+    m_Char[code] = byte;
+    m_Len[code] = static_cast<uint8_t>(len);
+    m_Start[code] = start;
+    m_Link[code].parent = parent;
+    m_FirstChild[code] = DICT_NONE;
+    const uint16_t sibling = m_FirstChild[parent];
+    m_Sibling[code] = {DICT_NONE, sibling};
+    if (sibling != DICT_NONE) m_Sibling[sibling].prev = code;
+    m_FirstChild[parent] = code;
+    // Just older than its parent, or newest when the parent is a byte.
+    const uint16_t before = parent >= DICT_FIRST_CODE ? parent : DICT_NONE;
     const uint16_t older = m_Older[before];
     m_Older[code] = older;
-    m_Newer[code] = before;
+    m_Link[code].newer = before;
     m_Older[before] = code;
-    if (older != DICT_NONE) m_Newer[older] = code;
-    else m_Oldest = code;
+    m_Link[older].newer = code;
 }
 
-void CDictTable::RemoveChild(uint16_t code)
-{
-    const uint16_t prev = m_PrevSibling[code];
-    const uint16_t next = m_NextSibling[code];
-    if (prev != DICT_NONE) m_NextSibling[prev] = next;
-    else m_FirstChild[m_Parent[code]] = next;
-    if (next != DICT_NONE) m_PrevSibling[next] = prev;
-}
-
-uint8_t* CDictTable::Take(uint32_t code, uint8_t* stackEnd)
-{
-    uint8_t* p = stackEnd;
-    uint32_t len = 0;
-    for (;;) {
-        if (len == DICT_MAX_STRING) return nullptr;
-        *--p = m_Char[code];
-        len++;
-        if (code < DICT_FIRST_CODE) return p;
-        MakeNewest(static_cast<uint16_t>(code));
-        code = m_Parent[code];
-    }
-}
-
-void CDictTable::Grow(uint32_t prev, uint32_t prevLen, const uint8_t* str, uint32_t len)
+void CDictTable::Grow(uint32_t prev, uint32_t prevLen, uint32_t prevStart, const uint8_t* str, uint32_t len)
 {
     if (prev == DICT_NONE) return;
+    const uint32_t room = DICT_MAX_STRING - prevLen;
+    const uint32_t end = len < room ? len : room;
     uint16_t cur = static_cast<uint16_t>(prev);
-    for (uint32_t i = 0; i < len && prevLen + i + 1 <= DICT_MAX_STRING; i++) {
+    uint32_t i = 0;
+    for (; i < end; i++) {
         const uint16_t child = FindChild(cur, str[i]);
-        if (child != DICT_NONE) {
-            cur = child;
-            continue;
-        }
+        if (child == DICT_NONE) break;
+        cur = child;
+    }
+    uint32_t next = m_NextFree;
+    while (i < end) {
         uint16_t code;
-        if (m_NextFree < DICT_CODE_NUM) {
-            code = static_cast<uint16_t>(m_NextFree++);
+        if (next < DICT_CODE_NUM) {
+            code = static_cast<uint16_t>(next++);
         } else {
-            code = m_Oldest;
-            if (code == cur) return;
-            Unlink(code);
+            code = m_Link[DICT_NONE].newer;
+            if (code == cur) break;
+            const uint16_t older = m_Older[code];
+            const uint16_t newer = m_Link[code].newer;
+            m_Link[older].newer = newer;
+            m_Older[newer] = older;
             RemoveChild(code);
         }
-        m_Char[code] = str[i];
-        m_Parent[code] = cur;
-        m_FirstChild[code] = DICT_NONE;
-        m_PrevSibling[code] = DICT_NONE;
-        m_NextSibling[code] = m_FirstChild[cur];
-        if (m_FirstChild[cur] != DICT_NONE) m_PrevSibling[m_FirstChild[cur]] = code;
-        m_FirstChild[cur] = code;
-        if (cur >= DICT_FIRST_CODE) {
-            InsertBefore(code, cur);
-        } else {
-            PushNewest(code);
-        }
+        Attach(code, cur, str[i], prevLen + i + 1, prevStart);
         cur = code;
+        i++;
+        if (next + (end - i) > DICT_CODE_NUM) continue;
+        // The rest are fresh codes, each the only child of the one before and
+        // lying just older than it; the run ends where the first one was put.
+        const uint16_t olderEnd = m_Older[cur];
+        for (; i < end; i++) {
+            const uint16_t child = static_cast<uint16_t>(next++);
+            m_Char[child] = str[i];
+            m_Len[child] = static_cast<uint8_t>(prevLen + i + 1);
+            m_Start[child] = prevStart;
+            m_Link[child] = {cur, cur};
+            m_Sibling[child] = {DICT_NONE, DICT_NONE};
+            m_FirstChild[cur] = child;
+            m_Older[cur] = child;
+            cur = child;
+        }
+        m_FirstChild[cur] = DICT_NONE;
+        m_Older[cur] = olderEnd;
+        m_Link[olderEnd].newer = cur;
     }
+    m_NextFree = next;
 }
 
-bool CDictDecoder::ReadBits(uint32_t count, uint32_t& value)
+namespace {
+
+// Strings are short and never overlap their copy: whole words, the last one
+// ending flush with the string, beat a call to memcpy.
+void CopyString(uint8_t* to, const uint8_t* from, uint32_t len)
 {
-    value = 0;
-    while (count > 0) {
-        if (m_BitsLeft == 0) {
-            if (m_InPos >= m_InSize) return false;
-            m_CurByte = m_pIn[m_InPos++];
-            m_BitsLeft = 8;
+    uint64_t word;
+    if (len >= 8) {
+        for (uint32_t i = 0; i + 8 < len; i += 8) {
+            memcpy(&word, from + i, 8);
+            memcpy(to + i, &word, 8);
         }
-        const uint32_t take = count < m_BitsLeft ? count : m_BitsLeft;
-        m_BitsLeft -= take;
-        value = (value << take) | ((m_CurByte >> m_BitsLeft) & ((1u << take) - 1));
-        count -= take;
+        memcpy(&word, from + len - 8, 8);
+        memcpy(to + len - 8, &word, 8);
+        return;
     }
-    return true;
+    uint32_t half;
+    if (len >= 4) {
+        memcpy(&half, from, 4);
+        memcpy(to, &half, 4);
+        memcpy(&half, from + len - 4, 4);
+        memcpy(to + len - 4, &half, 4);
+        return;
+    }
+    for (uint32_t i = 0; i < len; i++) to[i] = from[i];
 }
+
+}  // namespace
 
 int CDictDecoder::Decode(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize, uint32_t step)
 {
     m_Table.Reset();
-    m_pIn = in;
-    m_InSize = inSize;
-    m_InPos = 0;
-    m_CurByte = 0;
-    m_BitsLeft = 0;
     m_OutCount = 0;
+    // The unread bits of the fetched bytes, most significant first. A byte is
+    // fetched only when a code needs more bits than are left.
+    uint64_t bits = 0;
+    uint32_t bitCount = 0;
+    uint32_t inPos = 0;
+    const auto read = [&](uint32_t count, uint32_t& value) {
+        while (bitCount < count) {
+            if (inPos >= inSize) return false;
+            bits |= static_cast<uint64_t>(in[inPos++]) << (56 - bitCount);
+            bitCount += 8;
+        }
+        value = static_cast<uint32_t>(bits >> (64 - count));
+        bits <<= count;
+        bitCount -= count;
+        return true;
+    };
     uint32_t width = 1;
     uint32_t threshold = 2;
-    uint64_t outPos = 0;
     uint32_t prev = DICT_NONE;
     uint32_t prevLen = 0;
-    while (m_InPos < m_InSize) {
+    uint32_t prevStart = 0;
+    while (inPos < inSize) {
         if (m_Table.NextFree() - DICT_FIRST_CODE >= threshold) {
             threshold <<= 1;
             width++;
         }
         uint32_t flag;
         uint32_t code;
-        if (!ReadBits(1, flag)) return 0;
-        if (!ReadBits(flag ? width : 8, code)) return 0;
+        if (!read(1, flag)) return 0;
+        if (!read(flag ? width : 8, code)) return 0;
         if (flag) code += DICT_FIRST_CODE;
         if (code >= m_Table.NextFree()) return 0;
-        const uint8_t* str = m_Table.Take(code, m_Stack + DICT_MAX_STRING);
-        if (!str) return 0;
-        const uint32_t len = static_cast<uint32_t>(m_Stack + DICT_MAX_STRING - str);
+        const uint32_t len = code < DICT_FIRST_CODE ? 1 : m_Table.Length(code);
+        const uint64_t outPos = static_cast<uint64_t>(m_OutCount) * step;
         if (outPos + static_cast<uint64_t>(len - 1) * step >= outSize) return 0;
-        for (uint32_t i = 0; i < len; i++) {
-            out[outPos] = str[i];
-            outPos += step;
+        const uint8_t* str;
+        if (code < DICT_FIRST_CODE) {
+            out[outPos] = static_cast<uint8_t>(code);
+            str = out + outPos;
+        } else {
+            m_Table.Take(code);
+            // The string was made from bytes already written, wholly before
+            // the place it is copied to.
+            const uint64_t from = static_cast<uint64_t>(m_Table.Start(code)) * step;
+            if (step == 1) {
+                CopyString(out + outPos, out + from, len);
+                str = out + outPos;
+            } else {
+                for (uint32_t i = 0; i < len; i++) {
+                    m_Stack[i] = out[from + i * step];
+                    out[outPos + i * step] = m_Stack[i];
+                }
+                str = m_Stack;
+            }
         }
-        m_OutCount += len;
-        m_Table.Grow(prev, prevLen, str, len);
+        m_Table.Grow(prev, prevLen, prevStart, str, len);
         prev = code;
         prevLen = len;
+        prevStart = m_OutCount;
+        m_OutCount += len;
     }
     return 1;
 }
@@ -235,8 +314,8 @@ void CDictEncoder::Encode(const uint8_t* in, size_t n, std::vector<uint8_t>& out
             PutBits(1, 1);
             PutBits(code - DICT_FIRST_CODE, width);
         }
-        const uint8_t* str = m_Table.Take(code, m_Stack + DICT_MAX_STRING);
-        m_Table.Grow(prev, prevLen, str, len);
+        if (code >= DICT_FIRST_CODE) m_Table.Take(code);
+        m_Table.Grow(prev, prevLen, static_cast<uint32_t>(pos - prevLen), in + pos, len);
         prev = code;
         prevLen = len;
         pos += len;

@@ -16,36 +16,49 @@ constexpr uint32_t DICT_MAX_STRING = 100;
 // The dictionary both sides build: codes 0 to 255 are single bytes; every
 // further code is a parent code plus one byte. Once all codes are in use the
 // least recently used one is taken over, so a parent is always newer than its
-// children and the oldest code is always a leaf.
+// children and the oldest code is always a leaf. A live code's string thus
+// never changes, and both sides keep where in the plain bytes it was made
+// instead of walking its parents for the bytes.
 class CDictTable {
 public:
     void Reset();
     uint32_t NextFree() const { return m_NextFree; }
     uint16_t FindChild(uint32_t code, uint8_t byte) const;
-    // Writes the code's string back to front so that it ends at stackEnd, marks
-    // the code and its ancestors newest, and answers the string's start (null
-    // when the string would be longer than DICT_MAX_STRING).
-    uint8_t* Take(uint32_t code, uint8_t* stackEnd);
+    // For codes from 256 up: the string's length and where it starts in the
+    // plain bytes of the stream.
+    uint32_t Length(uint32_t code) const { return m_Len[code]; }
+    uint32_t Start(uint32_t code) const { return m_Start[code]; }
+    // Marks a code from 256 up and then each of its ancestors newest.
+    void Take(uint32_t code);
     // Adds every prefix of (previous string, string) longer than the previous
-    // string, up to DICT_MAX_STRING bytes in all.
-    void Grow(uint32_t prev, uint32_t prevLen, const uint8_t* str, uint32_t len);
+    // string, up to DICT_MAX_STRING bytes in all; the previous string starts
+    // at prevStart in the plain bytes and str follows it there.
+    void Grow(uint32_t prev, uint32_t prevLen, uint32_t prevStart, const uint8_t* str, uint32_t len);
 
 private:
-    void MakeNewest(uint16_t code);
-    void PushNewest(uint16_t code);
-    void Unlink(uint16_t code);
-    void InsertBefore(uint16_t code, uint16_t before);
     void RemoveChild(uint16_t code);
+    // Makes code the newest child of parent and puts it in the recency list.
+    void Attach(uint16_t code, uint16_t parent, uint8_t byte, uint32_t len, uint32_t start);
 
     uint8_t m_Char[DICT_CODE_NUM];
-    uint16_t m_Parent[DICT_CODE_NUM];
+    uint8_t m_Len[DICT_CODE_NUM];
     uint16_t m_FirstChild[DICT_CODE_NUM];
-    uint16_t m_NextSibling[DICT_CODE_NUM];
-    uint16_t m_PrevSibling[DICT_CODE_NUM];
-    uint16_t m_Older[DICT_CODE_NUM];
-    uint16_t m_Newer[DICT_CODE_NUM];
-    uint16_t m_Oldest = DICT_NONE;
-    uint16_t m_Newest = DICT_NONE;
+    struct Siblings {
+        uint16_t prev;
+        uint16_t next;
+    };
+    Siblings m_Sibling[DICT_CODE_NUM];
+    uint32_t m_Start[DICT_CODE_NUM];
+    // The recency list is a ring through DICT_NONE: its older link is the
+    // newest code and its newer link the oldest, so no move needs a branch.
+    // A code's parent sits beside its newer link, since walking a string
+    // compares the two.
+    struct Link {
+        uint16_t parent;
+        uint16_t newer;
+    };
+    Link m_Link[DICT_CODE_NUM + 1];
+    uint16_t m_Older[DICT_CODE_NUM + 1];
     uint32_t m_NextFree = DICT_FIRST_CODE;
 };
 
@@ -60,15 +73,9 @@ public:
     uint32_t GetDecodedSize() const { return m_OutCount; }
 
 private:
-    bool ReadBits(uint32_t count, uint32_t& value);
-
     CDictTable m_Table;
-    const uint8_t* m_pIn = nullptr;
-    uint32_t m_InSize = 0;
-    uint32_t m_InPos = 0;
-    uint32_t m_CurByte = 0;
-    uint32_t m_BitsLeft = 0;
     uint32_t m_OutCount = 0;
+    // A string gathered for strided output, where it is not contiguous.
     uint8_t m_Stack[DICT_MAX_STRING];
 };
 
@@ -87,5 +94,4 @@ private:
     CDictTable m_Table;
     std::vector<uint8_t>* m_pOut = nullptr;
     uint32_t m_BitsUsed = 0;
-    uint8_t m_Stack[DICT_MAX_STRING];
 };

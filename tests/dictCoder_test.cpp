@@ -116,26 +116,55 @@ TEST(DictTable, AFullDictionaryTakesOverTheLeastRecentlyUsedCode)
     for (uint32_t b = 0; b < 31; b++)
         for (uint32_t p = 0; p < 256; p++) {
             const uint8_t byte = static_cast<uint8_t>(b);
-            table->Grow(p, 1, &byte, 1);
+            table->Grow(p, 1, 0, &byte, 1);
         }
     ASSERT_EQ(table->NextFree(), DICT_CODE_NUM);
     EXPECT_EQ(table->FindChild(0, 0), 256);
     EXPECT_EQ(table->FindChild(1, 0), 257);
-    uint8_t stack[DICT_MAX_STRING];
-    const uint8_t* str = table->Take(257, stack + DICT_MAX_STRING);  // 257 becomes the newest
-    ASSERT_EQ(stack + DICT_MAX_STRING - str, 2);
-    EXPECT_EQ(str[0], 1);
-    EXPECT_EQ(str[1], 0);
+    table->Take(257);  // 257 becomes the newest
+    EXPECT_EQ(table->Length(257), 2u);
 
     const uint8_t x = 200;
-    table->Grow(0, 1, &x, 1);
+    table->Grow(0, 1, 0, &x, 1);
     EXPECT_EQ(table->FindChild(0, 0), DICT_NONE);
     EXPECT_EQ(table->FindChild(0, 200), 256);
-    table->Grow(5, 1, &x, 1);
+    table->Grow(5, 1, 0, &x, 1);
     EXPECT_EQ(table->FindChild(1, 0), 257) << "a code just used is not the oldest";
     EXPECT_EQ(table->FindChild(2, 0), DICT_NONE);
     EXPECT_EQ(table->FindChild(5, 200), 258);
     EXPECT_EQ(table->NextFree(), DICT_CODE_NUM);
+}
+
+TEST(DictTable, TakingPartOfAStringMadeInOneStepLeavesTheRestOlder)
+{
+    const auto table = std::make_unique<CDictTable>();
+    table->Reset();
+    // "ab" to "abcde" are made in one step, each just older than its parent;
+    // "xy" comes after them and is newer than all four.
+    const std::string bcde = "bcde";
+    table->Grow('a', 1, 0, reinterpret_cast<const uint8_t*>(bcde.data()), 4);
+    const uint8_t y = 'y';
+    table->Grow('x', 1, 5, &y, 1);
+    ASSERT_EQ(table->FindChild(258, 'e'), 259);
+    EXPECT_EQ(table->Length(259), 5u);
+    EXPECT_EQ(table->Start(259), 0u);
+    EXPECT_EQ(table->Start(260), 5u);
+    // Using "abc" makes it and "ab" newest; "abcde" and "abcd" stay behind "xy".
+    table->Take(257);
+    for (uint32_t b = 0; table->NextFree() < DICT_CODE_NUM; b++) {
+        const uint8_t byte = static_cast<uint8_t>(b / 256);
+        table->Grow(b % 256, 1, 0, &byte, 1);
+    }
+    const struct {
+        uint32_t parent;
+        uint16_t takesOver;
+    } order[] = {{1, 259}, {2, 258}, {3, 260}};
+    const uint8_t z = 201;
+    for (const auto& o : order) {
+        table->Grow(o.parent, 1, 0, &z, 1);
+        EXPECT_EQ(table->FindChild(o.parent, z), o.takesOver);
+    }
+    EXPECT_EQ(table->FindChild(256, 'c'), 257) << "the codes taken are not the oldest";
 }
 
 TEST_F(DictCoderTest, LiteralsDecodeWhileTheDictionaryGrows)
