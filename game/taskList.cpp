@@ -16,9 +16,6 @@ namespace {
 
 // A counter that keeps reading zero is taken for one that cannot be read.
 constexpr int kZeroReads = 16;
-// The frame wait sleeps while more than this many milliseconds remain and
-// spins only for the rest, so the game at rest leaves the processor alone.
-constexpr int64_t kSpinMs = 2;
 
 }  // namespace
 
@@ -173,12 +170,16 @@ int64_t CFrameTimer::Read() const
 
 void CFrameTimer::Wait()
 {
-    const int64_t spin = m_llFrequency * kSpinMs / 1000;
     int64_t now = Read();
     // A clock that went backwards (the millisecond count wraps) ends the wait
     // rather than stalling it for days.
     while (now >= m_llLast && now - m_llLast < m_llPeriod) {
-        if (m_llPeriod - (now - m_llLast) > spin) PlatSleep(1);
+        // Sleeping to the deadline keeps the precision of a busy wait without
+        // its processor time; the millisecond fallback has only its ticks.
+        if (m_bMillisecond)
+            PlatSleep(1);
+        else
+            PlatSleepUntil(m_llLast + m_llPeriod);
         now = Read();
     }
     m_llLast = now;

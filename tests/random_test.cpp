@@ -12,7 +12,7 @@ int64_t Frequency() { return 1000; }
 int64_t Counter() { return 1; }
 uint32_t Tick() { return g_tick; }
 void Sleep(uint32_t) {}
-const PlatClockHooks kHooks = {Frequency, Counter, Tick, Sleep};
+const PlatClockHooks kHooks = {Frequency, Counter, Tick, Sleep, nullptr};
 
 void SeedAt(uint32_t tick)
 {

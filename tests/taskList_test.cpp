@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -280,6 +281,7 @@ struct FakeClock {
     static inline int64_t step = 0;  // counts each counter read advances
     static inline int zeroReads = 0;
     static inline int sleeps = 0;
+    static inline int deadlineSleeps = 0;
     static inline int64_t lastWaitReads = 0;
 
     static int64_t Frequency() { return frequency; }
@@ -303,16 +305,24 @@ struct FakeClock {
         ++sleeps;
         now += int64_t(ms) * (frequency > 0 ? frequency : 1000) / 1000;
     }
-    static void Install(int64_t freq, int64_t start, int64_t readStep)
+    static void SleepUntil(int64_t count)
+    {
+        ++deadlineSleeps;
+        now = std::max(now, count);
+    }
+    // Without a deadline sleep the platform sleeps 1 ms at a time.
+    static void Install(int64_t freq, int64_t start, int64_t readStep, bool deadlineSleep = false)
     {
         frequency = freq;
         now = start;
         step = readStep;
         zeroReads = 0;
         sleeps = 0;
+        deadlineSleeps = 0;
         lastWaitReads = 0;
-        static const PlatClockHooks hooks = {Frequency, Counter, Tick, Sleep};
-        PlatSetClockHooks(&hooks);
+        static const PlatClockHooks hooks = {Frequency, Counter, Tick, Sleep, nullptr};
+        static const PlatClockHooks deadlineHooks = {Frequency, Counter, Tick, Sleep, SleepUntil};
+        PlatSetClockHooks(deadlineSleep ? &deadlineHooks : &hooks);
     }
 };
 
@@ -369,6 +379,26 @@ TEST_F(FrameTimerTest, WaitEndsOnePeriodAfterThePreviousWaitAndNeverMakesUpALate
     timer.Wait();  // the next period counts from the end of the late wait
     EXPECT_GE(FakeClock::now - late, period);
     EXPECT_LT(FakeClock::now - late, period + 1100);
+}
+
+TEST_F(FrameTimerTest, WaitSleepsOnceToTheDeadlineWithoutSpinning)
+{
+    FakeClock::Install(1000000, 100000, 1, true);
+    CFrameTimer timer;
+    timer.SetRate(30);
+    int64_t last = FakeClock::now;
+    for (const int64_t work : {10000, 30000, 1}) {
+        FakeClock::now += work;
+        FakeClock::deadlineSleeps = 0;
+        FakeClock::lastWaitReads = 0;
+        timer.Wait();
+        // One read before the sleep and one after it, each moving the clock by one count.
+        EXPECT_EQ(FakeClock::now - last, timer.Period() + 1) << work;
+        EXPECT_EQ(FakeClock::deadlineSleeps, 1) << work;
+        EXPECT_EQ(FakeClock::lastWaitReads, 2) << work;
+        last = FakeClock::now;
+    }
+    EXPECT_EQ(FakeClock::sleeps, 0);
 }
 
 TEST_F(FrameTimerTest, MillisecondFallbackWaitsThirtyThreeTicks)
