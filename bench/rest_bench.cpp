@@ -95,7 +95,7 @@ void BM_Rest(benchmark::State& state)
     const char* secondsText = getenv("ORV_REST_SECONDS");
     const double seconds = secondsText ? atof(secondsText) : 30.0;
     const char* dirText = getenv("ORV_GAME_DIR");
-    const std::string dir = dirText ? dirText : PlatExecutableFolder() + "../game";
+    const std::string dir = dirText ? dirText : PlatExecutableFolder() + "/../game";
     const char* argv[] = {"orvinta", "/path", dir.c_str()};
     AppSetBasePath(3, argv);
     if (!AppInitSystem() || !AppCreateWindow() || !AppInitGame()) {
