@@ -5,6 +5,7 @@
 #include "plat_internal.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -15,6 +16,7 @@ struct PlatTexture {
     int pitch = 0;
     std::vector<uint8_t> pixels;  // empty once the renderer holds them
     bool dirty = false;
+    bool opaque = false;  // no pixel of the last upload lets anything through
     SDL_Texture* gpu = nullptr;
     uint64_t generation = 0;  // the renderer that made gpu
 };
@@ -64,6 +66,27 @@ Uint32 SdlFormat(PlatTexFormat format)
     }
 }
 
+bool AllOpaque(const PlatTexture& t)
+{
+    for (int y = 0; y < t.height; ++y) {
+        const uint8_t* row = t.pixels.data() + size_t(y) * t.pitch;
+        for (int x = 0; x < t.width; ++x) {
+            bool opaque;
+            if (t.format == PLAT_TEX_ARGB8888) {
+                uint32_t p;
+                memcpy(&p, row + 4 * x, 4);
+                opaque = p >> 24 == 0xFF;
+            } else {
+                uint16_t p;
+                memcpy(&p, row + 2 * x, 2);
+                opaque = t.format == PLAT_TEX_ARGB1555 ? (p & 0x8000) != 0 : p >> 12 == 0xF;
+            }
+            if (!opaque) return false;
+        }
+    }
+    return true;
+}
+
 // Brings a texture's pixels to the renderer; main thread only.
 SDL_Texture* Upload(PlatTexture* t)
 {
@@ -84,6 +107,7 @@ SDL_Texture* Upload(PlatTexture* t)
     }
     if (t->dirty) {
         SDL_UpdateTexture(t->gpu, nullptr, t->pixels.data(), t->pitch);
+        t->opaque = AllOpaque(*t);
         t->dirty = false;
         std::vector<uint8_t>().swap(t->pixels);
     }
@@ -277,7 +301,9 @@ bool PlatDrawSprite(PlatTexture* texture, int x, int y, int w, int h, uint32_t a
     SDL_Texture* sdlTex = Upload(texture);
     if (!sdlTex) return false;
     const SDL_Color c = ToSdlColor(argb);
-    SDL_SetTextureBlendMode(sdlTex, SDL_BLENDMODE_BLEND);
+    // An opaque picture at full alpha is a copy; the software renderer's
+    // blending of it gives the same colours several times slower.
+    SDL_SetTextureBlendMode(sdlTex, texture->opaque && c.a == 0xFF ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(sdlTex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(sdlTex, c.a);
     const SDL_Rect src{0, 0, w, h}, dst{x, y, w, h};
