@@ -2,13 +2,11 @@
 
 #include <cstdio>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-}
+#include "plat_ffmpeg.h"
 
 namespace {
+
+const PlatFfmpeg& Ff() { return *PlatFfmpegLoad(); }
 
 struct EncodeContext {
     AVFormatContext* format = nullptr;
@@ -19,12 +17,12 @@ struct EncodeContext {
 
     ~EncodeContext()
     {
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&codec);
+        Ff().av_packet_free(&packet);
+        Ff().av_frame_free(&frame);
+        Ff().avcodec_free_context(&codec);
         if (format) {
-            if (ioOpen) avio_closep(&format->pb);
-            avformat_free_context(format);
+            if (ioOpen) Ff().avio_closep(&format->pb);
+            Ff().avformat_free_context(format);
         }
     }
 };
@@ -32,25 +30,25 @@ struct EncodeContext {
 // Passes every packet the encoder has ready to the muxer; frame null drains it.
 bool SendAndWrite(EncodeContext& c, AVStream* stream, const AVFrame* frame)
 {
-    if (avcodec_send_frame(c.codec, frame) < 0) return false;
+    if (Ff().avcodec_send_frame(c.codec, frame) < 0) return false;
     for (;;) {
-        const int r = avcodec_receive_packet(c.codec, c.packet);
+        const int r = Ff().avcodec_receive_packet(c.codec, c.packet);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
         if (r < 0) return false;
-        av_packet_rescale_ts(c.packet, c.codec->time_base, stream->time_base);
+        Ff().av_packet_rescale_ts(c.packet, c.codec->time_base, stream->time_base);
         c.packet->stream_index = stream->index;
-        if (av_interleaved_write_frame(c.format, c.packet) < 0) return false;
+        if (Ff().av_interleaved_write_frame(c.format, c.packet) < 0) return false;
     }
 }
 
 bool Encode(const char* outPath, const int16_t* pcm, size_t frames, int sampleRate, int bitRate, bool& created)
 {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMAV2);
+    const AVCodec* codec = Ff().avcodec_find_encoder(AV_CODEC_ID_WMAV2);
     if (!codec) return false;
     EncodeContext c;
-    if (avformat_alloc_output_context2(&c.format, nullptr, "asf", outPath) < 0 || !c.format) return false;
-    AVStream* stream = avformat_new_stream(c.format, nullptr);
-    c.codec = avcodec_alloc_context3(codec);
+    if (Ff().avformat_alloc_output_context2(&c.format, nullptr, "asf", outPath) < 0 || !c.format) return false;
+    AVStream* stream = Ff().avformat_new_stream(c.format, nullptr);
+    c.codec = Ff().avcodec_alloc_context3(codec);
     if (!stream || !c.codec) return false;
 
     c.codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -58,25 +56,25 @@ bool Encode(const char* outPath, const int16_t* pcm, size_t frames, int sampleRa
     c.codec->bit_rate = bitRate;
     c.codec->time_base = AVRational{1, sampleRate};
     const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (av_channel_layout_copy(&c.codec->ch_layout, &stereo) < 0) return false;
+    if (Ff().av_channel_layout_copy(&c.codec->ch_layout, &stereo) < 0) return false;
     if (c.format->oformat->flags & AVFMT_GLOBALHEADER) c.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(c.codec, codec, nullptr) < 0) return false;
-    if (avcodec_parameters_from_context(stream->codecpar, c.codec) < 0) return false;
+    if (Ff().avcodec_open2(c.codec, codec, nullptr) < 0) return false;
+    if (Ff().avcodec_parameters_from_context(stream->codecpar, c.codec) < 0) return false;
     stream->time_base = c.codec->time_base;
 
-    if (avio_open(&c.format->pb, outPath, AVIO_FLAG_WRITE) < 0) return false;
+    if (Ff().avio_open(&c.format->pb, outPath, AVIO_FLAG_WRITE) < 0) return false;
     c.ioOpen = true;
     created = true;
-    if (avformat_write_header(c.format, nullptr) < 0) return false;
+    if (Ff().avformat_write_header(c.format, nullptr) < 0) return false;
 
-    c.frame = av_frame_alloc();
-    c.packet = av_packet_alloc();
+    c.frame = Ff().av_frame_alloc();
+    c.packet = Ff().av_packet_alloc();
     if (!c.frame || !c.packet) return false;
     const int frameSize = c.codec->frame_size > 0 ? c.codec->frame_size : 2048;
     c.frame->format = AV_SAMPLE_FMT_FLTP;
     c.frame->nb_samples = frameSize;
-    if (av_channel_layout_copy(&c.frame->ch_layout, &stereo) < 0) return false;
-    if (av_frame_get_buffer(c.frame, 0) < 0) return false;
+    if (Ff().av_channel_layout_copy(&c.frame->ch_layout, &stereo) < 0) return false;
+    if (Ff().av_frame_get_buffer(c.frame, 0) < 0) return false;
 
     // The decoder drops the first frame as the overlap of its transform and
     // gives each frame out only once the next one overlaps it, so one frame of
@@ -85,7 +83,7 @@ bool Encode(const char* outPath, const int16_t* pcm, size_t frames, int sampleRa
     const size_t total = lead + frames + lead;
     int64_t pts = 0;
     for (size_t done = 0; done < total;) {
-        if (av_frame_make_writable(c.frame) < 0) return false;
+        if (Ff().av_frame_make_writable(c.frame) < 0) return false;
         auto* left = reinterpret_cast<float*>(c.frame->data[0]);
         auto* right = reinterpret_cast<float*>(c.frame->data[1]);
         for (int i = 0; i < frameSize; ++i, ++done) {
@@ -98,14 +96,14 @@ bool Encode(const char* outPath, const int16_t* pcm, size_t frames, int sampleRa
         if (!SendAndWrite(c, stream, c.frame)) return false;
     }
     if (!SendAndWrite(c, stream, nullptr)) return false;
-    return av_write_trailer(c.format) >= 0;
+    return Ff().av_write_trailer(c.format) >= 0;
 }
 
 }  // namespace
 
 bool PlatEncodeWma(const char* outPath, const int16_t* stereoPcm, size_t frames, int sampleRate, int bitRate)
 {
-    if (!outPath || (!stereoPcm && frames) || sampleRate <= 0 || bitRate <= 0) return false;
+    if (!outPath || (!stereoPcm && frames) || sampleRate <= 0 || bitRate <= 0 || !PlatFfmpegLoad()) return false;
     bool created = false;
     const bool ok = Encode(outPath, stereoPcm, frames, sampleRate, bitRate, created);
     if (!ok && created) std::remove(outPath);

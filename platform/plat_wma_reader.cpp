@@ -7,17 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "plat_ffmpeg.h"
 #include "plat_file.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
 namespace {
+
+const PlatFfmpeg& Ff() { return *PlatFfmpegLoad(); }
 
 constexpr int64_t kUnitsPerSecond = 10'000'000;  // 100-nanosecond units
 
@@ -56,44 +51,46 @@ struct PlatWmaReader::Impl {
 
     void FreeCodec()
     {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        swr_free(&resampler);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        // Nothing was made when the libraries could not be loaded.
+        if (!format && !codec && !resampler && !packet && !frame) return;
+        Ff().av_frame_free(&frame);
+        Ff().av_packet_free(&packet);
+        Ff().swr_free(&resampler);
+        Ff().avcodec_free_context(&codec);
+        Ff().avformat_close_input(&format);
     }
 
     int OpenCodec()
     {
-        if (avformat_open_input(&format, realPath.c_str(), nullptr, nullptr) < 0) return PLATWMA_E_FAIL;
-        if (avformat_find_stream_info(format, nullptr) < 0) return PLATWMA_E_FAIL;
+        if (Ff().avformat_open_input(&format, realPath.c_str(), nullptr, nullptr) < 0) return PLATWMA_E_FAIL;
+        if (Ff().avformat_find_stream_info(format, nullptr) < 0) return PLATWMA_E_FAIL;
         const AVCodec* decoder = nullptr;
-        streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+        streamIndex = Ff().av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
         if (streamIndex < 0 || !decoder) return PLATWMA_E_UNEXPECTED;
-        codec = avcodec_alloc_context3(decoder);
+        codec = Ff().avcodec_alloc_context3(decoder);
         if (!codec) return PLATWMA_E_FAIL;
-        if (avcodec_parameters_to_context(codec, format->streams[streamIndex]->codecpar) < 0) return PLATWMA_E_FAIL;
+        if (Ff().avcodec_parameters_to_context(codec, format->streams[streamIndex]->codecpar) < 0) return PLATWMA_E_FAIL;
         codec->pkt_timebase = format->streams[streamIndex]->time_base;
-        if (avcodec_open2(codec, decoder, nullptr) < 0) return PLATWMA_E_FAIL;
-        packet = av_packet_alloc();
-        frame = av_frame_alloc();
+        if (Ff().avcodec_open2(codec, decoder, nullptr) < 0) return PLATWMA_E_FAIL;
+        packet = Ff().av_packet_alloc();
+        frame = Ff().av_frame_alloc();
         if (!packet || !frame) return PLATWMA_E_FAIL;
         return MakeResampler();
     }
 
     int MakeResampler()
     {
-        swr_free(&resampler);
+        Ff().swr_free(&resampler);
         AVChannelLayout in{};
         if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || codec->ch_layout.nb_channels <= 0)
-            av_channel_layout_default(&in, codec->ch_layout.nb_channels > 0 ? codec->ch_layout.nb_channels : 2);
-        else if (av_channel_layout_copy(&in, &codec->ch_layout) < 0)
+            Ff().av_channel_layout_default(&in, codec->ch_layout.nb_channels > 0 ? codec->ch_layout.nb_channels : 2);
+        else if (Ff().av_channel_layout_copy(&in, &codec->ch_layout) < 0)
             return PLATWMA_E_FAIL;
         AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
-        const int r = swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, PLAT_AUDIO_RATE, &in, codec->sample_fmt,
+        const int r = Ff().swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, PLAT_AUDIO_RATE, &in, codec->sample_fmt,
                                           codec->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&in);
-        if (r < 0 || swr_init(resampler) < 0) return PLATWMA_E_FAIL;
+        Ff().av_channel_layout_uninit(&in);
+        if (r < 0 || Ff().swr_init(resampler) < 0) return PLATWMA_E_FAIL;
         return PLATWMA_OK;
     }
 
@@ -116,18 +113,18 @@ struct PlatWmaReader::Impl {
     void Deliver(const AVFrame* decoded)
     {
         const int inSamples = decoded ? decoded->nb_samples : 0;
-        const int room = swr_get_out_samples(resampler, inSamples);
+        const int room = Ff().swr_get_out_samples(resampler, inSamples);
         if (room <= 0) return;
         pcm.resize(static_cast<size_t>(room) * PLAT_AUDIO_FRAME_BYTES);
         uint8_t* outPlanes[1] = {pcm.data()};
-        const int got = swr_convert(resampler, outPlanes, room,
+        const int got = Ff().swr_convert(resampler, outPlanes, room,
                                     decoded ? const_cast<const uint8_t**>(decoded->extended_data) : nullptr, inSamples);
         if (got <= 0) return;
         int64_t frames = got;
         size_t first = 0;
         if (decoded && decoded->best_effort_timestamp != AV_NOPTS_VALUE) {
             const AVRational units{1, static_cast<int>(kUnitsPerSecond)};
-            const int64_t pts = av_rescale_q(decoded->best_effort_timestamp, format->streams[streamIndex]->time_base, units);
+            const int64_t pts = Ff().av_rescale_q(decoded->best_effort_timestamp, format->streams[streamIndex]->time_base, units);
             if (firstPts == AV_NOPTS_VALUE) firstPts = pts;
             const int64_t time = pts - firstPts;
             const int64_t duration = frames * kUnitsPerSecond / PLAT_AUDIO_RATE;
@@ -144,9 +141,9 @@ struct PlatWmaReader::Impl {
 
     void ReceiveFrames()
     {
-        while (avcodec_receive_frame(codec, frame) >= 0) {
+        while (Ff().avcodec_receive_frame(codec, frame) >= 0) {
             Deliver(frame);
-            av_frame_unref(frame);
+            Ff().av_frame_unref(frame);
         }
     }
 
@@ -154,16 +151,16 @@ struct PlatWmaReader::Impl {
     bool DecodeStep()
     {
         readSinceOpen = true;
-        const int r = av_read_frame(format, packet);
+        const int r = Ff().av_read_frame(format, packet);
         if (r < 0) {
-            avcodec_send_packet(codec, nullptr);
+            Ff().avcodec_send_packet(codec, nullptr);
             ReceiveFrames();
             Deliver(nullptr);
             return false;
         }
         // A damaged packet is skipped; the music goes on with the next one.
-        if (packet->stream_index == streamIndex && avcodec_send_packet(codec, packet) >= 0) ReceiveFrames();
-        av_packet_unref(packet);
+        if (packet->stream_index == streamIndex && Ff().avcodec_send_packet(codec, packet) >= 0) ReceiveFrames();
+        Ff().av_packet_unref(packet);
         return true;
     }
 
@@ -247,11 +244,11 @@ int PlatWmaReader::Open(const char* path, PlatWmaCallback* callback)
     if (!path || !callback) return PLATWMA_E_INVALIDARG;
     Close();
     Impl& m = *m_pImpl;
-    if (!PlatResolvePath(path, m.realPath)) return PLATWMA_E_FAIL;
+    if (!PlatResolvePath(path, m.realPath) || !PlatFfmpegLoad()) return PLATWMA_E_FAIL;
     m.callback = callback;
     m.firstPts = AV_NOPTS_VALUE;
     // The decoder's complaints about a damaged file are for nobody: the player reports the failure.
-    av_log_set_level(AV_LOG_QUIET);
+    Ff().av_log_set_level(AV_LOG_QUIET);
     const int r = m.OpenCodec();
     if (r != PLATWMA_OK) {
         m.FreeCodec();
