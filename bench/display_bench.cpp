@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "benchDisplay.h"
@@ -20,11 +21,22 @@ namespace {
 
 constexpr double kFrameBudgetMs = 1000.0 / 30.0;
 
-// The mean wall time of one iteration as a percentage of the 33.3 ms frame.
-void ReportBudgetShare(benchmark::State& state, int64_t start)
+double ThreadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The mean wall time of one iteration as a percentage of the 33.3 ms frame,
+// and the same of the thread's processor time, which a busy machine disturbs
+// less (the software renderer draws on the calling thread).
+void ReportBudgetShare(benchmark::State& state, int64_t start, double cpuStart)
 {
     const double ms = double(PlatPerfCounter() - start) * 1000.0 / double(PlatPerfFrequency());
-    state.counters["frame_budget_%"] = state.iterations() ? 100.0 * ms / double(state.iterations()) / kFrameBudgetMs : 0.0;
+    const double n = double(state.iterations());
+    state.counters["frame_budget_%"] = n > 0 ? 100.0 * ms / n / kFrameBudgetMs : 0.0;
+    state.counters["frame_budget_cpu_%"] = n > 0 ? 100.0 * (ThreadCpuMs() - cpuStart) / n / kFrameBudgetMs : 0.0;
 }
 
 // A picture of w x h with a few hundred colours and an alpha plane, as the
@@ -51,7 +63,18 @@ std::vector<uint8_t> Picture(int w, int h, bool alpha)
     return out;
 }
 
-void BM_FullFrame(benchmark::State& state)
+// What the full frame draws, apart: the renderer's calls and fill differ by
+// kind, and the sum of the parts shows which one the frame waits on.
+enum FramePart {
+    PART_PLAIN_SPRITES = 1,
+    PART_ALPHA_SPRITES = 2,
+    PART_TRANSFORMED_SPRITES = 4,
+    PART_TEXTS = 8,
+    PART_FADE = 16,
+    PART_ALL = 31,
+};
+
+void DrawFrames(benchmark::State& state, int parts)
 {
     BenchDisplay display;
     const std::vector<uint8_t> small = Picture(48, 48, true), card = Picture(70, 98, false);
@@ -71,7 +94,14 @@ void BM_FullFrame(benchmark::State& state)
         s.scale = 1.25f;
         s.rotZ = 0.3f;
     }
-    std::vector<TEXTDRAW> texts(256);
+    std::vector<SPRITEDRAW*> drawn;
+    for (SPRITEDRAW& s : sprites) {
+        const int part = (s.flags & SPRFLAG_ALPHA)       ? PART_ALPHA_SPRITES
+                         : (s.flags & SPRFLAG_TRANSFORM) ? PART_TRANSFORMED_SPRITES
+                                                         : PART_PLAIN_SPRITES;
+        if (parts & part) drawn.push_back(&s);
+    }
+    std::vector<TEXTDRAW> texts(parts & PART_TEXTS ? 256 : 0);
     for (size_t i = 0; i < texts.size(); ++i) {
         TEXTDRAW& t = texts[i];
         t = {};
@@ -85,26 +115,41 @@ void BM_FullFrame(benchmark::State& state)
     }
     g_Fade.Start(FADE_OUT, FADE_STEP_SCREEN / 100);
     const int64_t start = PlatPerfCounter();
+    const double cpuStart = ThreadCpuMs();
     for (auto _ : state) {
         TextCacheClearMarks();
         DrawListClear();
-        for (SPRITEDRAW& s : sprites) DrawListPushSprite(&s);
+        for (SPRITEDRAW* s : drawn) DrawListPushSprite(s);
         for (TEXTDRAW& t : texts) DrawListPushText(&t);
-        g_Fade.Exec();
+        if (parts & PART_FADE) g_Fade.Exec();
         DrawListFlush(0);
         TextCachePurge();
         DspPresent();
         if (g_Fade.GetState() == FADE_IDLE) g_Fade.Start(FADE_OUT, FADE_STEP_SCREEN / 100);
     }
-    ReportBudgetShare(state, start);
+    ReportBudgetShare(state, start, cpuStart);
 }
+
+void BM_FullFrame(benchmark::State& state) { DrawFrames(state, PART_ALL); }
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
+
+// 0 is the cleared and presented frame alone.
+void BM_FullFramePart(benchmark::State& state)
+{
+    static const char* const kNames[] = {"clear and present", "526 plain sprites", "154 sprites at half alpha",
+                                         "88 turned and scaled sprites", "256 texts", "the fade"};
+    const int part = int(state.range(0));
+    state.SetLabel(kNames[part]);
+    DrawFrames(state, part ? 1 << (part - 1) : 0);
+}
+BENCHMARK(BM_FullFramePart)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeAndUploadFullScreenPicture(benchmark::State& state)
 {
     BenchDisplay display;
     const std::vector<uint8_t> block = Picture(800, 600, state.range(0) != 0);
     const int64_t start = PlatPerfCounter();
+    const double cpuStart = ThreadCpuMs();
     for (auto _ : state) {
         CPackTexture tex;
         tex.Create(block.data(), uint32_t(block.size()));
@@ -112,7 +157,7 @@ void BM_DecodeAndUploadFullScreenPicture(benchmark::State& state)
         s.pTexture = &tex;
         tex.Draw(&s);  // brings the tiles to the renderer
     }
-    ReportBudgetShare(state, start);
+    ReportBudgetShare(state, start, cpuStart);
 }
 BENCHMARK(BM_DecodeAndUploadFullScreenPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
