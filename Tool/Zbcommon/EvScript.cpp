@@ -383,19 +383,26 @@ const char* CEvScript::GetMesText(const char* cell)
     return m_szMesText;
 }
 
-int CEvScript::ProcPreFlagSetCheck(const Words& words, uint32_t& n, int& sub)
+// A FLAG line: exactly three words, ON or OFF, and the flag's number.
+int CEvScript::ProcPreFlagSetCheck(const Words& words, uint32_t& n, int& on)
 {
     if (words.GetStringNum() != kFlagWordNum) {
         NoteError("SCRIPT_WORD_NUM_FLAG != string num");
         return 0;
     }
     n = LeadingNumber(words.GetLine(2));
-    sub = ClassifySubWord(words.GetLine(1));
+    const int sub = ClassifySubWord(words.GetLine(1));
     if (sub < 0) {
         DebugPrintf("%s is unknown sub word\n", words.GetLine(1));
         NoteError("ClassifySubWord was fail");
         return 0;
     }
+    if (sub != EVSSUB_ON && sub != EVSSUB_OFF) {
+        DebugPrintf("sub = %d\n", sub);
+        NoteError("Syntax Error at flag");
+        return 0;
+    }
+    on = sub == EVSSUB_ON;
     return 1;
 }
 
@@ -476,14 +483,10 @@ int CEvScript::ExecModeNone(int code, const Words& words, int& run)
             return 1;
         case EVSINST_FLAG: {
             uint32_t n;
-            int sub;
-            if (!ProcPreFlagSetCheck(words, n, sub)) ORV_THROW("!ProcPreFlagSetCheck");
-            if (sub != EVSSUB_ON && sub != EVSSUB_OFF) {
-                DebugPrintf("sub = %d\n", sub);
-                EVS_FAIL("Syntax Error at flag");
-            }
+            int on;
+            if (!ProcPreFlagSetCheck(words, n, on)) ORV_THROW("!ProcPreFlagSetCheck");
             // A system flag here is only traced: the script cannot change the system area.
-            SetScriptFlag(n, sub == EVSSUB_ON);
+            SetScriptFlag(n, on);
             return 1;
         }
         case EVSINST_TALK: {
@@ -554,14 +557,10 @@ int CEvScript::ExecModeJudge(int code, const Words& words, int& run)
         }
         case EVSINST_FLAG: {
             uint32_t n;
-            int sub;
-            if (!ProcPreFlagSetCheck(words, n, sub)) ORV_THROW("!ProcPreFlagSetCheck");
-            if (sub != EVSSUB_ON && sub != EVSSUB_OFF) {
-                DebugPrintf("sub = %d\n", sub);
-                EVS_FAIL("Syntax Error at flag");
-            }
+            int on;
+            if (!ProcPreFlagSetCheck(words, n, on)) ORV_THROW("!ProcPreFlagSetCheck");
             const int set = CheckFlag(n);
-            m_iJudgeResult = m_iJudgeResult && (sub == EVSSUB_ON ? set : !set);
+            m_iJudgeResult = m_iJudgeResult && (on ? set : !set);
             return 1;
         }
         default:

@@ -151,7 +151,7 @@ private:
     int GotoNextCell();
     int IsCursorOnMes() const;
     int MoveToLabel(const char* name);
-    int ProcPreFlagSetCheck(const Words& words, uint32_t& n, int& sub);
+    int ProcPreFlagSetCheck(const Words& words, uint32_t& n, int& on);
     int ExecModeNone(int code, const Words& words, int& run);
     int ExecModeJudge(int code, const Words& words, int& run);
     int ExecModeTalk(int code, const Words& words, int& run);
