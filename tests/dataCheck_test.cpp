@@ -321,6 +321,23 @@ const FaultCase kFaults[] = {
                                   ",EVENTEND \r\n");
      },
      "DAT/event.csv:3: column 2: the message has 4 lines, the balloon shows 3"},
+    {"eventFace",
+     [](const FolderCopy& f) {
+         f.Write("DAT/event.csv", "NPCID 001\r\nEVT001,TALK START 09 x 001\r\n,\"\"\"hi\"\"\"\r\n,TALK END\r\n"
+                                  ",EVENTEND\r\n");
+     },
+     "DAT/event.csv:2: column 2: face 09 of speaker 001: PNL_001_09.bmp is in no pack"},
+    {"eventSpeaker",
+     [](const FolderCopy& f) {
+         f.Write("DAT/event.csv", "NPCID 001\r\nEVT001,TALK START 00 x 006\r\n,\"\"\"hi\"\"\"\r\n,TALK END\r\n"
+                                  ",EVENTEND\r\n");
+     },
+     "DAT/event.csv:2: column 2: speaker 006 has no picture panel or name plate on the talk form"},
+    {"eventEffect",
+     [](const FolderCopy& f) { f.Write("DAT/event.csv", "NPCID 001\r\nEVT001,EFFECT 003 01\r\n,EVENTEND\r\n"); },
+     "DAT/event.csv:2: column 2: effect 003 01 names no animation of the talk form"},
+    {"eventTalkForm", [](const FolderCopy& f) { f.Remove("DAT/talk2.dfd"); },
+     "DAT/event.csv: the talk form DAT/talk2.dfd cannot be read"},
     {"eventDeck", [](const FolderCopy& f) { f.Remove("DAT/cpudeck03.dat"); },
      "DAT/event.csv: NPC 3: its deck DAT/cpudeck03.dat is missing"},
     {"eventMissing", [](const FolderCopy& f) { f.Remove("DAT/event.csv"); }, "DAT/event.csv: cannot be read"},

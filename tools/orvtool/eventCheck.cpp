@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "EvScript.h"
+#include "bcbLoader.h"
+#include "dataKey.h"
 #include "evsRun.h"
+#include "pack.h"
 #include "plat_file.h"
 #include "plat_text.h"
 
@@ -22,6 +25,30 @@ constexpr int kTitleNpc = 1;
 constexpr int kMesLineNum = 3;
 constexpr size_t kMesLineBytes = 66;
 constexpr uint32_t kVoiceBase = 1000;
+const char kTalkFormPath[] = "DAT\\talk2.dfd";
+
+// The full names of every object of the talk form, read as the game reads it;
+// empty when it cannot be read.
+std::set<std::string> TalkFormNames()
+{
+    std::set<std::string> names;
+    std::vector<uint8_t> data;
+    if (!PlatReadWholeFile(kTalkFormPath, data)) return names;
+    StrApplyKey(reinterpret_cast<char*>(data.data()), data.size(), DataKeyGet());
+    CBcbWin* root = nullptr;
+    BCBLOADREPORT report;
+    if (!BcbLoadDFMText(reinterpret_cast<const char*>(data.data()), data.size(), &root, &report)) return names;
+    for (const BCBLOADREPORT::Obj& o : report.vObjects)
+        if (o.pWin->GetFullName()) names.insert(o.pWin->GetFullName());
+    delete root;
+    return names;
+}
+
+bool HasPicture(const std::string& name)
+{
+    int pack = 0;
+    return ResIxFind(name.c_str(), &pack) >= 0;
+}
 
 std::string Utf8(const std::string& sjis) { return PlatSjisToUtf8(sjis); }
 
@@ -70,6 +97,7 @@ private:
     std::set<std::tuple<int, int, std::string>> m_Seen;
     std::set<uint32_t> m_SetFlags;
     std::map<uint32_t, std::pair<int, int>> m_ConditionFlags;  // flag -> its first cell
+    std::set<std::string> m_TalkNames;
 };
 
 void StoryChecker::Run()
@@ -84,6 +112,8 @@ void StoryChecker::Run()
         Report(m_Script.GetErrorLine() + 1, m_Script.GetErrorColumn() + 1, Utf8(m_Script.GetLastError()));
         return;
     }
+    m_TalkNames = TalkFormNames();
+    if (m_TalkNames.empty()) Report(0, 0, "the talk form DAT/talk2.dfd cannot be read: no speaker or effect can be shown");
     CheckCells();
     std::set<int> npcs = {kTitleNpc};
     for (int line = 0; line < m_Script.GetStringNum(); line++)
@@ -180,6 +210,26 @@ void StoryChecker::CheckRecord(const EvsRecord& r)
     const uint32_t n = Number(r.text);
     switch (r.kind) {
     case EvsRecord::ERROR: Report(r.line + 1, r.column + 1, Utf8(r.text)); break;
+    case EvsRecord::TALK: {
+        const std::string chara = r.text.substr(0, r.text.find(' '));
+        const std::string face = r.text.substr(r.text.find(' ') + 1);
+        if (!m_TalkNames.empty() && (!m_TalkNames.count("Form2_PNL_" + chara + "_01") ||
+                                     !m_TalkNames.count("Form2_PNL_charactername" + chara)))
+            Report(r.line + 1, r.column + 1, "speaker " + chara + " has no picture panel or name plate on the talk form");
+        if (!HasPicture("PNL_" + chara + "_" + face + ".bmp"))
+            Report(r.line + 1, r.column + 1, "face " + face + " of speaker " + chara + ": PNL_" + chara + "_" + face +
+                                                 ".bmp is in no pack");
+        break;
+    }
+    case EvsRecord::EFFECT: {
+        const std::string prefix = "Form2_ANM_efc" + r.text.substr(0, r.text.find(' ')) + "_" +
+                                   r.text.substr(r.text.find(' ') + 1);
+        bool found = false;
+        for (const std::string& name : m_TalkNames) found = found || name.rfind(prefix, 0) == 0;
+        if (!m_TalkNames.empty() && !found)
+            Report(r.line + 1, r.column + 1, "effect " + r.text + " names no animation of the talk form");
+        break;
+    }
     case EvsRecord::VOICE:
         snprintf(path, sizeof path, "SND/jin_%02u.wav", n - kVoiceBase);
         if (n <= kVoiceBase || n - kVoiceBase > 99)
