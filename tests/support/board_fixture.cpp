@@ -51,6 +51,8 @@ const std::vector<FixturePicture>& BoardFixturePictures()
             {272, 24, 24, 0x00C000}, {273, 24, 24, 0x006000}, {274, 24, 24, 0x00FF00},
             {376, 24, 24, 0x0000C0}, {377, 24, 24, 0x000060}, {378, 24, 24, 0x0000FF},
             {522, 32, 16, 0xC0C000}, {337, 64, 24, 0x808000}, {339, 64, 24, 0x008080},
+            // The tutorial's pointer, highlight frame and battle pictures.
+            {109, 32, 32, 0xFFFF00}, {401, 280, 400, 0xFF8000}, {402, 280, 200, 0x8000FF}, {403, 280, 200, 0x00FF80},
         };
         const int lamps[6] = {527, 533, 529, 531, 525, 523};
         for (int i = 0; i < 6; ++i) p.push_back({lamps[i], 48, 16, uint32_t(0x400000 + 0x200000 * i)});
