@@ -1116,7 +1116,14 @@ int TutorialRelease(TASKDESC*)
     if (!g_pTut) return 0;
     TutWork& w = *g_pTut;
     DeckTaskDelete();
-    if (w.pWindow) FormDestroy(w.pWindow);
+    // The window task may have gone first and taken every window with it.
+    if (FormWindow* f = g_FormList) do {
+            if (f == w.pWindow) {
+                FormDestroy(f);
+                break;
+            }
+            f = f->pNext;
+        } while (f != g_FormList);
     FormSetGuide(0);
     ReleaseIllustration();
     if (w.pLarge[0]) GlobalReleaseCardTex(1, 1, 0);
@@ -1165,13 +1172,13 @@ int TutorialDraw(TASKDESC*)
     return kTaskKeep;
 }
 
-int TutorialMsgCB(TASKDESC* task, int32_t code, void* object, int32_t)
+int TutorialMsgCB(TASKDESC* task, int32_t code, void*, int32_t)
 {
     if (code != FORM_MSG_CLOSE || !g_pTut) return 0;
     const int step = task->progno;
     if (InList(kCloseSteps, std::size(kCloseSteps), step)) {
         task->progno = uint16_t(step + 1);
-        if (object == g_pTut->pWindow) g_pTut->pWindow = nullptr;
+        g_pTut->pWindow = nullptr;  // the one lesson window, closed by this answer
         return FORM_ANSWER_CLOSE;
     }
     if (InList(kKeepSteps, std::size(kKeepSteps), step)) task->progno = uint16_t(step + 1);

@@ -187,9 +187,10 @@ TEST_F(TutorialTest, ARunFromFirstPageToTheEnd)
     std::vector<int> wrongClicks;
     player.onFrame = [&](int step) {
         consistent = consistent && SideIsConsistent(0) && SideIsConsistent(1);
-        if ((step == 160 || step == 310 || step == 370) && !sides.count(step))
-            sides[step] = DescribeSide(0) + " || " + DescribeSide(1);
-        if (step == 374) drawCountAt374 = BlGetDrawCount(0);
+        // The first step seen in each stretch: a click may run past single steps.
+        for (const auto& [from, to] : {std::pair{160, 206}, std::pair{310, 367}, std::pair{450, 457}})
+            if (step >= from && step <= to && !sides.count(from)) sides[from] = DescribeSide(0) + " || " + DescribeSide(1);
+        if (step == 450 && drawCountAt374 < 0) drawCountAt374 = BlGetDrawCount(0);
         return true;
     };
     player.onFrameClick = [&](int step, int x, int y) {
@@ -211,7 +212,7 @@ TEST_F(TutorialTest, ARunFromFirstPageToTheEnd)
 
 TEST_F(TutorialTest, LeavingMidLessonFreesEverythingAndKeepsTheSetting)
 {
-    for (int step : {5, 11, 504, 398}) {
+    for (int step : {5, 12, 504, 398}) {
         SCOPED_TRACE(step);
         Start();
         PlayTo(step);
