@@ -1,5 +1,8 @@
 #include "inter_msn.h"
 
+#include "log.h"
+#include "startup.h"
+
 int32_t g_iIntmNpcNo = 0;
 int32_t g_iIntmNextTaskID = 0;
 
@@ -9,4 +12,6 @@ void InterMsnCreateTask(int32_t nextTaskId, int32_t npcNo)
 {
     g_iIntmNpcNo = npcNo;
     g_iIntmNextTaskID = nextTaskId;
+    g_Log.Write("InterMsnCreateTask: not built yet, back to the title\n");
+    MenuCreateTask(0);
 }

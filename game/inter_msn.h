@@ -9,5 +9,6 @@ extern int32_t g_iIntmNpcNo;
 extern int32_t g_iIntmNextTaskID;
 
 int IntmGetNpcNo();
-// Until the intermission screen exists this only keeps both numbers.
+// Until the intermission screen exists this keeps both numbers and gives
+// the title back, so that no screen is left empty.
 void InterMsnCreateTask(int32_t nextTaskId, int32_t npcNo);
