@@ -659,3 +659,186 @@ double CBcbSimpleLabelDraw::GetStrWidth()
     for (const TEXTDRAW& r : m_vDraw) widest = std::max(widest, GetStrWidth(r.text));
     return widest;
 }
+
+// ---------------------------------------------------------------- scroll bar
+
+CBcbScrollBarDraw::CBcbScrollBarDraw()
+{
+    for (SPRITEDRAW* d : {&m_DrawIncrease, &m_DrawDecrease, &m_DrawCur2, &m_DrawCur0}) BcbDrawInit(d);
+}
+
+CBcbScrollBarDraw::~CBcbScrollBarDraw() { Clear(); }
+
+int CBcbScrollBarDraw::AxisOfTexture(CPackTexture* tex) const
+{
+    uint32_t w = 0, h = 0;
+    if (tex) tex->GetSize(&w, &h);
+    return int(m_iKind == BCBBAR_KIND_HORIZONTAL ? w : h);
+}
+
+int CBcbScrollBarDraw::GetRepeatNum(CPackTexture* tex) const
+{
+    const int step = AxisOfTexture(tex);
+    return step > 0 ? AxisLength() / step + 1 : 0;
+}
+
+int CBcbScrollBarDraw::ProcDraw()
+{
+    if (m_vCurMid.empty()) {
+        if (!TextureSetting()) return DrawFailed("!TextureSetting");
+        return 1;
+    }
+    if (!DrawTextures()) return DrawFailed("!DrawTextures");
+    return 1;
+}
+
+int CBcbScrollBarDraw::TextureSetting()
+{
+    try {
+        for (int role = 0; role < BCBBAR_GR_NUM; ++role) {
+            if (!m_szGr[role][0]) continue;
+            if (!GetTexArray(&m_pTex[role], 1, &m_szGr[role])) ORV_THROW(m_szGr[role]);
+        }
+        auto sizeOf = [&](int role) {
+            uint32_t w = 0, h = 0;
+            if (m_pTex[role]) m_pTex[role]->GetSize(&w, &h);
+            return SIZE {int32_t(w), int32_t(h)};
+        };
+        if (m_pTex[BCBBAR_GR_DECREASE]) SetDecreaseRect(sizeOf(BCBBAR_GR_DECREASE).cx, sizeOf(BCBBAR_GR_DECREASE).cy);
+        if (m_pTex[BCBBAR_GR_INCREASE]) SetIncreaseRect(sizeOf(BCBBAR_GR_INCREASE).cx, sizeOf(BCBBAR_GR_INCREASE).cy);
+        m_sizeCur0 = sizeOf(BCBBAR_GR_CURSOR0);
+        m_sizeCur2 = sizeOf(BCBBAR_GR_CURSOR2);
+        if (!m_pTex[BCBBAR_GR_CURSOR1]) ORV_THROW("m_pTexCurMid");
+        m_sizeCurMid = sizeOf(BCBBAR_GR_CURSOR1);
+        const int mid = GetRepeatNum(m_pTex[BCBBAR_GR_CURSOR1]);
+        if (mid == 0) ORV_THROW("m_pTexCurMid repeat num is 0");
+        SPRITEDRAW rec;
+        BcbDrawInit(&rec);
+        rec.pTexture = m_pTex[BCBBAR_GR_CURSOR1];
+        m_vCurMid.assign(size_t(mid), rec);
+        m_vRail.clear();
+        if (m_pTex[BCBBAR_GR_BACK]) {
+            rec.pTexture = m_pTex[BCBBAR_GR_BACK];
+            m_vRail.assign(size_t(GetRepeatNum(m_pTex[BCBBAR_GR_BACK])), rec);
+        }
+        m_DrawDecrease.pTexture = m_pTex[BCBBAR_GR_DECREASE];
+        m_DrawIncrease.pTexture = m_pTex[BCBBAR_GR_INCREASE];
+        m_DrawCur0.pTexture = m_pTex[BCBBAR_GR_CURSOR0];
+        m_DrawCur2.pTexture = m_pTex[BCBBAR_GR_CURSOR2];
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "CBcbScrollBarDraw::TextureSetting", e);
+        return 0;
+    }
+}
+
+int CBcbScrollBarDraw::DrawTextures()
+{
+    try {
+        RECT r;
+        if (!GetClientRect(&r)) ORV_THROW("!GetClientRect");
+        if (m_iKind != BCBBAR_KIND_HORIZONTAL && m_iKind != BCBBAR_KIND_VERTICAL) {
+            DebugPrintf("m_iKind:%d\n", m_iKind);
+            ORV_THROW("unknown kind");
+        }
+        const bool horizontal = m_iKind == BCBBAR_KIND_HORIZONTAL;
+        const int length = AxisLength();
+        // (along, across) to a record's place on the screen.
+        auto place = [&](SPRITEDRAW& rec, int along, int across) {
+            rec.x = horizontal ? along : across;
+            rec.y = horizontal ? across : along;
+        };
+        const int start = horizontal ? r.left : r.top;
+        const int side = horizontal ? r.top : r.left;
+
+        if (CPackTexture* rail = m_pTex[BCBBAR_GR_BACK]) {
+            const int step = AxisOfTexture(rail);
+            // A bar that grew since its records were made gets more of them.
+            const size_t need = size_t(GetRepeatNum(rail));
+            if (m_vRail.size() < need) {
+                SPRITEDRAW rec;
+                BcbDrawInit(&rec);
+                m_vRail.resize(need, rec);
+            }
+            for (size_t i = 0; i < m_vRail.size() && step > 0; ++i) {
+                SPRITEDRAW& rec = m_vRail[i];
+                rec.pTexture = rail;
+                if (int64_t(i + 1) * step <= length) {
+                    place(rec, start + int(i) * step, side);
+                    DrawListPushSprite(&rec);
+                    continue;
+                }
+                if (int64_t(i) * step != length) {
+                    place(rec, start + length - step, side);
+                    DrawListPushSprite(&rec);
+                }
+                break;
+            }
+        }
+        if (m_DrawIncrease.pTexture) {
+            uint32_t w = 0, h = 0;
+            m_DrawIncrease.pTexture->GetSize(&w, &h);
+            m_DrawIncrease.x = r.right - int(w);
+            m_DrawIncrease.y = r.bottom - int(h);
+            DrawListPushSprite(&m_DrawIncrease);
+        }
+        if (m_DrawDecrease.pTexture) {
+            m_DrawDecrease.x = r.left;
+            m_DrawDecrease.y = r.top;
+            DrawListPushSprite(&m_DrawDecrease);
+        }
+
+        RECT cursor;
+        if (!GetCursorRect(&cursor)) ORV_THROW("");
+        const int cursorStart = start + (horizontal ? cursor.left : cursor.top);
+        const int cursorEnd = start + (horizontal ? cursor.right : cursor.bottom);
+        int running = cursorStart;
+        if (m_DrawCur0.pTexture) {
+            place(m_DrawCur0, running, side);
+            DrawListPushSprite(&m_DrawCur0);
+            running += AxisOf(m_sizeCur0);
+        }
+        const int farPos = std::max(cursorEnd - AxisOf(m_sizeCur2), running);
+        const int midLength = (cursorEnd - cursorStart) - AxisOf(m_sizeCur0) - AxisOf(m_sizeCur2);
+        const int step = AxisOf(m_sizeCurMid);
+        if (midLength > 0 && step > 0) {
+            const size_t need = size_t(GetRepeatNum(m_pTex[BCBBAR_GR_CURSOR1]));
+            if (m_vCurMid.size() < need) {
+                const SPRITEDRAW rec = m_vCurMid.front();
+                m_vCurMid.resize(need, rec);
+            }
+            for (size_t i = 0; int64_t(i) * step < midLength && i < m_vCurMid.size(); ++i) {
+                place(m_vCurMid[i], running, side);
+                DrawListPushSprite(&m_vCurMid[i]);
+                if (int64_t(i + 2) * step > midLength)
+                    running = farPos - step;
+                else
+                    running += step;
+            }
+        }
+        if (m_DrawCur2.pTexture) {
+            place(m_DrawCur2, farPos, side);
+            DrawListPushSprite(&m_DrawCur2);
+        }
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "CBcbScrollBarDraw::DrawTextures", e);
+        return 0;
+    }
+}
+
+void CBcbScrollBarDraw::Clear()
+{
+    static const char* const kRoles[BCBBAR_GR_NUM] = {
+        "レール部分のテクスチャ\n",         "減少ボタンのテクスチャ\n",         "増加ボタンのテクスチャ\n",
+        "カーソル減少方向のテクスチャ\n", "カーソル繰り返し部分のテクスチャ\n", "カーソル増加方向のテクスチャ\n"};
+    for (int role = 0; role < BCBBAR_GR_NUM; ++role) {
+        if (ClearTexArray(&m_pTex[role], 1)) continue;
+        DebugPrintf("%s", kRoles[role]);
+        DebugPrintf("%s:%s\n", "CBcbScrollBarDraw::Clear", "release tex");
+    }
+    for (SPRITEDRAW* d : {&m_DrawIncrease, &m_DrawDecrease, &m_DrawCur2, &m_DrawCur0}) d->pTexture = nullptr;
+    // The next draw sets the pictures up again instead of drawing released ones.
+    m_vRail.clear();
+    m_vCurMid.clear();
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BcbDfm.h"
+#include "BcbDfmScrollBar.h"
 #include "drawList.h"
 
 class CPackTexture;
@@ -168,4 +169,31 @@ public:
 private:
     std::vector<TEXTDRAW> m_vDraw;
     std::string m_LastText;
+};
+
+class CBcbScrollBarDraw : public CBcbScrollBar {
+public:
+    CBcbScrollBarDraw();
+    ~CBcbScrollBarDraw() override;
+    int ProcDraw() override;
+    void Clear() override;
+    // Loads the pictures, fixes the button rectangles and end sizes and makes
+    // the records; answers 0, to be tried again, when a picture is missing.
+    int TextureSetting();
+    int DrawTextures();
+    // Copies of a picture that cover the bar's length; 0 without picture.
+    int GetRepeatNum(CPackTexture* tex) const;
+    const std::vector<SPRITEDRAW>& GetRailRecords() const { return m_vRail; }
+    const std::vector<SPRITEDRAW>& GetCursorMidRecords() const { return m_vCurMid; }
+
+private:
+    int AxisOfTexture(CPackTexture* tex) const;
+
+    SPRITEDRAW m_DrawIncrease;
+    SPRITEDRAW m_DrawDecrease;
+    SPRITEDRAW m_DrawCur2;
+    SPRITEDRAW m_DrawCur0;
+    std::vector<SPRITEDRAW> m_vRail;
+    std::vector<SPRITEDRAW> m_vCurMid;
+    CPackTexture* m_pTex[BCBBAR_GR_NUM] = {};
 };

@@ -82,8 +82,9 @@ CBcbWin* BcbLoaderNewObject(int classIndex)
     case BCBCLASS_GRNUM: return new CBcbGrNumDraw;
     case BCBCLASS_SIMPLELABEL: return new CBcbSimpleLabelDraw;
     case BCBCLASS_DRAGPANEL: return new CBcbGrDragPanelDraw;
-    // The scroll bar, the item list, the text edit and the game's own form
-    // classes come with the rest of the toolkit.
+    case BCBCLASS_SCROLLBAR: return new CBcbScrollBarDraw;
+    // The item list, the text edit and the game's own form classes come with
+    // the rest of the toolkit.
     default: return nullptr;
     }
 }

@@ -26,6 +26,13 @@ void Record(CBcbWin* sender, int code)
 
 }  // namespace
 
+std::string DfmObject(const std::string& name, const char* cls, int l, int t, int w, int h, const std::string& body,
+                      const std::string& children)
+{
+    return "object " + name + ": " + cls + "\n Left = " + std::to_string(l) + "\n Top = " + std::to_string(t) +
+           "\n Width = " + std::to_string(w) + "\n Height = " + std::to_string(h) + "\n" + body + children + "end\n";
+}
+
 FormFixture::FormFixture(const char* tag) : m_Folder(tag)
 {
     g_pFixture = this;

@@ -18,6 +18,11 @@ struct FormEvent {
     int code;
 };
 
+// One object block of form text: the four common properties, the body's
+// lines (each ending in a line feed) and the children's blocks.
+std::string DfmObject(const std::string& name, const char* cls, int l, int t, int w, int h,
+                      const std::string& body = "", const std::string& children = "");
+
 class FormFixture {
 public:
     explicit FormFixture(const char* tag = "forms");
