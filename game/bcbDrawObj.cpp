@@ -29,13 +29,11 @@ void SetTexDepthByVram(uint64_t threshold)
 {
     uint64_t total = 0, free = 0;
     if (TexGetVidMem(&total, &free) != TEX_S_OK) return;
-    if (free > threshold) {
-        g_dwOptFlags |= OPTFLAG_TEX32;
-        DebugPrintf("VRAM:%d use 32bit texture\n", int(free));
-    } else {
-        g_dwOptFlags &= ~OPTFLAG_TEX32;
-        DebugPrintf("VRAM:%d use 16bit texture\n", int(free));
-    }
+    // Through the texture-list lock: a card picture loader may be building
+    // a texture on its worker at this moment.
+    const bool tex32 = free > threshold;
+    TexSetDepth32(tex32 ? 1 : 0);
+    DebugPrintf(tex32 ? "VRAM:%d use 32bit texture\n" : "VRAM:%d use 16bit texture\n", int(free));
 }
 
 // The longest prefix of whole characters of at most max bytes.

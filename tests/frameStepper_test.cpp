@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "display.h"
 #include "display_fixture.h"
 #include "frame_stepper.h"
 #include "input.h"
@@ -90,6 +91,30 @@ TEST_F(FrameStepperTest, EveryFrameAdvancesTheClockByOneThirtiethOfASecond)
         EXPECT_GE(dt, 33u);
         EXPECT_LE(dt, 35u) << "the frame wait and the 1 ms sleep add at most a tick or two";
     }
+}
+
+// The full-screen switch re-creates the display inside a frame, from a click.
+TEST_F(FrameStepperTest, AFrameThatRecreatesTheDisplayEnds)
+{
+    FrameStepper stepper;
+    static HWND window;
+    window = hWnd;
+    TASKDESC desc;
+    TaskInitDesc(&desc);
+    strcpy(desc.name, "recreate");
+    desc.id = 901;
+    desc.priority = 60;
+    desc.skipNextExec = 0;
+    desc.exec = [](TASKDESC*) { return DspCreate(window, &g_DspOption) ? kTaskDelete : kTaskKeep; };
+    ASSERT_NE(TaskCreate(&desc), nullptr);
+    stepper.Step(3);
+    EXPECT_EQ(TaskScan(901), nullptr) << "the display was re-created";
+    ASSERT_EQ(g_seen.size(), 3u);
+    // The watcher runs before the first frame's re-creation.
+    EXPECT_GE(g_seen[1].tick - g_seen[0].tick, 66u);
+    EXPECT_LE(g_seen[1].tick - g_seen[0].tick, 70u) << "one period more";
+    EXPECT_LE(g_seen[2].tick - g_seen[1].tick, 35u);
+    EXPECT_FALSE(stepper.Records().empty()) << "drawn on the new display";
 }
 
 TEST_F(FrameStepperTest, AClickIsNewlyPressedOnExactlyOneFrame)

@@ -344,9 +344,7 @@ TEST_F(TitleTest, ScreenModeSwitchesAtOnceAndKeepsEveryTexture)
     const int textures = TexGetCount();
     for (const int button : {407, 406}) {
         SCOPED_TRACE(button);
-        // Between frames: the re-created display restarts the frame timer,
-        // whose wait on the stepper's clock would not end inside a frame.
-        StartupMsgCB(g_pDesktop->GetObjByID(button), BCBMSG_LCLICK);
+        ClickObj(button);
         EXPECT_EQ(g_DspOption.bFullScreen, button == 407 ? 1 : 0);
         EXPECT_EQ(TexGetCount(), textures);
         EXPECT_TRUE(QuitCommands().empty());

@@ -19,8 +19,16 @@ int64_t Counter() { return g_llNow; }
 uint32_t TickMs() { return uint32_t(g_llNow / 1000); }
 // A sleep passes its time, so any wait on the clock ends.
 void SleepMs(uint32_t ms) { g_llNow += int64_t(ms) * kFrequency / 1000; }
+// The frame wait sleeps to its deadline. Inside a frame that restarts the
+// frame timer (the display re-created by a click) the deadline lies a whole
+// period ahead of the clock, which nothing else moves inside a frame: the
+// sleep takes the clock there, so the frame ends one period late.
+void SleepUntil(int64_t count)
+{
+    if (count > g_llNow) g_llNow = count;
+}
 
-const PlatClockHooks kClock = {Frequency, Counter, TickMs, SleepMs};
+const PlatClockHooks kClock = {Frequency, Counter, TickMs, SleepMs, SleepUntil};
 
 void CopyCommand(const DRAWCMD& cmd, int bucket, void* context)
 {

@@ -5,6 +5,9 @@
 // task through the platform's input hook. It also keeps a copy of every draw
 // record that the last drawn frame queued, in drawing order.
 //
+// A frame that re-creates the display (the full-screen switch) restarts the
+// frame timer: it ends, one frame period later on the clock than the others.
+//
 // One stepper lives at a time (the hooks are process-wide). It makes the
 // input task when none runs and deletes only what it made. Without a display
 // the frames run but draw nothing, so Records() stays empty.
