@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BcbDfmDesktop.h"
+#include "deck_select.h"
 #include "log.h"
 
 std::vector<DECKENTRY> g_DeckEditTmpDeck;
@@ -326,4 +328,25 @@ bool DeckEditCardBefore(uint32_t a, uint32_t b, const DECKEDITFILTER& filter)
     if (order) return order < 0;
     if (ca->category != cb->category) return ca->category < cb->category;
     return ca->cardNo < cb->cardNo;
+}
+
+int DeckEditEnumPrefixObj(const char* prefix, std::vector<CBcbWin*>& list, int formId)
+{
+    try {
+        CBcbWin* obj = g_pDesktop ? g_pDesktop->GetObjByID(formId) : nullptr;
+        if (!obj || !obj->AsForm()) ORV_THROW("!pForm");
+        CBcbWin* first = obj->Child();
+        if (!first) ORV_THROW("!pBcbWin");
+        if (!first->EnumObjByCB(EnumPrefixObjOnFormCB, const_cast<char*>(prefix), &list)) ORV_THROW("enum was fail");
+        return 1;
+    } catch (const char* text) {
+        ORV_TRACE_CATCH(text);
+        return 0;
+    }
+}
+
+void DeckEditCreateTask()
+{
+    g_Log.Write("DeckEditCreateTask: not built yet, back to deck choice\n");
+    DeckSelectCreateTask();
 }

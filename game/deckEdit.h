@@ -123,3 +123,17 @@ int DeckEditCardShown(uint32_t ix, const DECKEDITFILTER& filter);
 // True when the card at position a goes before the one at b: the checked
 // sort buttons in their fixed order, then category and card number.
 bool DeckEditCardBefore(uint32_t a, uint32_t b, const DECKEDITFILTER& filter);
+
+// ---------------------------------------------------------------------------
+// The screen.
+// ---------------------------------------------------------------------------
+
+class CBcbWin;
+constexpr uint16_t DECKEDIT_TASK_ID = 262;
+
+// Appends to the list every object of the form whose name on the form begins
+// with the prefix; 1, or 0 when the form is missing.
+int DeckEditEnumPrefixObj(const char* prefix, std::vector<CBcbWin*>& list, int formId);
+// Stands in for the deck edit screen until it is built: logs and gives deck
+// choice back.
+void DeckEditCreateTask();

@@ -15,14 +15,6 @@
 
 namespace {
 
-std::string SourceForm(const char* name)
-{
-    std::ifstream in(std::string(getenv("ORV_SOURCE_DIR")) + "/data/forms/" + name + ".dfd");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<FormEvent> g_Answers;
 
 void Caller(CBcbWin* sender, int code) { g_Answers.push_back({sender->GetFullName(), code}); }

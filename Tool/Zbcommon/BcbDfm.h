@@ -287,6 +287,7 @@ public:
     // The index-th game parameter as an integer, or def; "a12" gives 0.
     int GetGameParam(int index, int def);
     const char* GetGameString(int index);
+    int GetGameParamNum() const { return m_GameParam.GetStringNum(); }
 
 protected:
     StrControl m_GameParam;

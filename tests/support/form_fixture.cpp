@@ -1,9 +1,12 @@
 #include "form_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "bcbLoader.h"
 #include "dataKey.h"
@@ -25,6 +28,15 @@ void Record(CBcbWin* sender, int code)
 }
 
 }  // namespace
+
+std::string SourceForm(const char* name)
+{
+    const char* root = getenv("ORV_SOURCE_DIR");
+    std::ifstream in(std::string(root ? root : ".") + "/data/forms/" + name + ".dfd");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 std::string DfmObject(const std::string& name, const char* cls, int l, int t, int w, int h, const std::string& body,
                       const std::string& children)

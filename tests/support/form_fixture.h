@@ -13,6 +13,10 @@
 #include "card_fixture.h"
 #include "pack_fixture.h"
 
+// A form file as the sample data holds it: data/forms/<name>.dfd of the
+// source tree, UTF-8 (turn it into Shift-JIS before loading).
+std::string SourceForm(const char* name);
+
 struct FormEvent {
     std::string sender;  // full name
     int code;
