@@ -7,13 +7,14 @@
 // present. "frame_budget_%" is its share of the 33.3 ms frame, "records" the
 // draw records the frame queued (the list takes 1,024).
 //
-// board_bench --png=PATH also writes the frame as a PNG.
+// board_bench --png=PATH also writes the scene's first frame as a PNG.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -277,13 +278,130 @@ void BM_BoardFrame(benchmark::State& state)
     state.counters["frame_budget_%"] = state.iterations() ? 100.0 * ms / double(state.iterations()) / kFrameBudgetMs : 0.0;
     state.counters["records"] = records;
     if (records >= DRAWLIST_CMD_NUM) state.SkipWithError("the draw list refused records");
-    if (!g_PngPath.empty()) {
-        TaskExecAll(0);
-        AppRender();
-        WritePng(g_PngPath);
-    }
 }
 BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMillisecond);
+
+// The board frame's draw records by kind: each record of the frame is drawn
+// once more on its own, timed in thread processor time, and its time added
+// to its kind's. "<kind>_%" is a kind's share of the 33.3 ms frame, "<kind>_n"
+// its records. --records=N also prints the last frame's N dearest records.
+enum RecordKind { KIND_PLAIN, KIND_ALPHA, KIND_SCALED, KIND_TURNED, KIND_TEXT, KIND_PRIM, KIND_NUM };
+const char* const kKindNames[KIND_NUM] = {"plain", "alpha", "scaled", "turned", "text", "prim"};
+
+struct RecordCost {
+    double ms;
+    int kind;
+    int bucket;
+    uint32_t width, height;
+    float scale, rotZ;
+};
+
+int g_TopRecords = 0;
+
+struct KindSplit {
+    double ms[KIND_NUM] = {};
+    int count[KIND_NUM] = {};
+    std::vector<RecordCost> records;
+};
+KindSplit* g_pSplit = nullptr;
+
+double ThreadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+int KindOf(const DRAWCMD& cmd)
+{
+    if (cmd.kind == DRAWCMD_TEXT) return KIND_TEXT;
+    if (cmd.kind == DRAWCMD_PRIM) return KIND_PRIM;
+    const SPRITEDRAW* s = static_cast<const SPRITEDRAW*>(cmd.pRecord);
+    if (s->flags & SPRFLAG_TRANSFORM) return s->rotX || s->rotY || s->rotZ ? KIND_TURNED : KIND_SCALED;
+    return (s->flags & SPRFLAG_ALPHA) ? KIND_ALPHA : KIND_PLAIN;
+}
+
+void TimeRecord(const DRAWCMD& cmd, int bucket, void*)
+{
+    RecordCost cost = {0, KindOf(cmd), bucket, 0, 0, 1.0f, 0.0f};
+    PlatDisplayFlush();
+    const double start = ThreadCpuMs();
+    switch (cmd.kind) {
+    case DRAWCMD_SPRITE: {
+        const SPRITEDRAW* s = static_cast<const SPRITEDRAW*>(cmd.pRecord);
+        if (!s->pTexture) return;
+        s->pTexture->Draw(s);
+        s->pTexture->GetSize(&cost.width, &cost.height);
+        if (s->flags & SPRFLAG_TRANSFORM) cost.scale = s->scale;
+        cost.rotZ = s->rotZ;
+        break;
+    }
+    case DRAWCMD_PRIM: {
+        const PRIMDRAW* p = static_cast<const PRIMDRAW*>(cmd.pRecord);
+        DrawPrim(p->kind, p->pVertex, p->count, p->flags);
+        break;
+    }
+    case DRAWCMD_TEXT: {
+        CTexture* tex = GetDrawTextTexture(static_cast<TEXTDRAW*>(cmd.pRecord));
+        if (!tex) return;
+        SPRITEDRAW sprite = {};
+        sprite.x = static_cast<const TEXTDRAW*>(cmd.pRecord)->x;
+        sprite.y = static_cast<const TEXTDRAW*>(cmd.pRecord)->y;
+        tex->Draw(&sprite);
+        tex->GetSize(&cost.width, &cost.height);
+        break;
+    }
+    default: return;
+    }
+    PlatDisplayFlush();
+    cost.ms = ThreadCpuMs() - start;
+    g_pSplit->ms[cost.kind] += cost.ms;
+    ++g_pSplit->count[cost.kind];
+    if (g_TopRecords) g_pSplit->records.push_back(cost);
+}
+
+// The dearest records are those of the last frame.
+void TimeRecords()
+{
+    g_pSplit->records.clear();
+    DrawListWalk(TimeRecord, nullptr);
+}
+
+void BM_BoardFrameByKind(benchmark::State& state)
+{
+    BoardScene scene;
+    if (!scene.ok) {
+        state.SkipWithError("no sample data or no display");
+        return;
+    }
+    KindSplit split;
+    g_pSplit = &split;
+    DrawListSetFlushHook(TimeRecords);
+    for (auto _ : state) {
+        TaskExecAll(0);
+        AppRender();
+        AppPresent();
+    }
+    DrawListSetFlushHook(nullptr);
+    g_pSplit = nullptr;
+    const double n = double(state.iterations());
+    double total = 0;
+    for (int k = 0; k < KIND_NUM; ++k) {
+        state.counters[std::string(kKindNames[k]) + "_%"] = n > 0 ? 100.0 * split.ms[k] / n / kFrameBudgetMs : 0.0;
+        state.counters[std::string(kKindNames[k]) + "_n"] = n > 0 ? split.count[k] / n : 0.0;
+        total += split.ms[k];
+    }
+    state.counters["records_%"] = n > 0 ? 100.0 * total / n / kFrameBudgetMs : 0.0;
+    if (!g_TopRecords) return;
+    std::vector<RecordCost>& last = split.records;
+    std::sort(last.begin(), last.end(), [](const RecordCost& a, const RecordCost& b) { return a.ms > b.ms; });
+    for (size_t i = 0; i < last.size() && int(i) < g_TopRecords; ++i) {
+        const RecordCost& r = last[i];
+        fprintf(stderr, "%6.2f%% %-6s bucket %4d %ux%u scale %.2f turn %.2f\n", 100.0 * r.ms / kFrameBudgetMs,
+                kKindNames[r.kind], r.bucket, r.width, r.height, r.scale, r.rotZ);
+    }
+}
+BENCHMARK(BM_BoardFrameByKind)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -293,9 +411,19 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         if (strncmp(argv[i], "--png=", 6) == 0) {
             g_PngPath = argv[i] + 6;
+        } else if (strncmp(argv[i], "--records=", 10) == 0) {
+            g_TopRecords = atoi(argv[i] + 10);
         } else {
             args.push_back(argv[i]);
         }
+    }
+    if (!g_PngPath.empty()) {
+        // The scene's first frame, the same whatever the benchmarks run.
+        BoardScene scene;
+        if (!scene.ok) return 1;
+        TaskExecAll(0);
+        AppRender();
+        WritePng(g_PngPath);
     }
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());

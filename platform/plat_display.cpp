@@ -18,6 +18,7 @@ struct PlatTexture {
     bool dirty = false;
     bool opaque = false;  // no pixel of the last upload lets anything through
     SDL_Texture* gpu = nullptr;
+    Uint32 gpuFormat = 0;
     uint64_t generation = 0;  // the renderer that made gpu
 };
 
@@ -91,27 +92,41 @@ bool AllOpaque(const PlatTexture& t)
 SDL_Texture* Upload(PlatTexture* t)
 {
     if (t->gpu && t->generation != g_Generation) t->gpu = nullptr;
-    bool fresh = false;
     if (!t->gpu) {
-        t->gpu = SDL_CreateTexture(g_pRenderer, SdlFormat(t->format), SDL_TEXTUREACCESS_STATIC, t->width, t->height);
+        // A renderer made after the pixels were handed over: start transparent.
+        if (t->pixels.empty()) t->pixels.assign(size_t(t->pitch) * t->height, 0);
+        t->dirty = true;
+    }
+    if (!t->dirty) return t->gpu;
+    t->opaque = AllOpaque(*t);
+    // An opaque 32-bit picture is kept in the window's own format (its
+    // alpha byte is ignored), so that the software renderer's unblended
+    // copies and triangles take their straight paths.
+    const Uint32 format = t->opaque && t->format == PLAT_TEX_ARGB8888 ? Uint32(SDL_PIXELFORMAT_RGB888) : SdlFormat(t->format);
+    if (t->gpu && t->gpuFormat != format) {
+        SDL_DestroyTexture(t->gpu);
+        t->gpu = nullptr;
+    }
+    if (!t->gpu) {
+        t->gpu = SDL_CreateTexture(g_pRenderer, format, SDL_TEXTUREACCESS_STATIC, t->width, t->height);
         if (!t->gpu) return nullptr;
+        t->gpuFormat = format;
         t->generation = g_Generation;
         SDL_SetTextureBlendMode(t->gpu, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t->gpu, SDL_ScaleModeNearest);
-        fresh = true;
     }
-    if (fresh && t->pixels.empty()) {
-        // A renderer made after the pixels were handed over: start transparent.
-        t->pixels.assign(size_t(t->pitch) * t->height, 0);
-        t->dirty = true;
-    }
-    if (t->dirty) {
-        SDL_UpdateTexture(t->gpu, nullptr, t->pixels.data(), t->pitch);
-        t->opaque = AllOpaque(*t);
-        t->dirty = false;
-        std::vector<uint8_t>().swap(t->pixels);
-    }
+    SDL_UpdateTexture(t->gpu, nullptr, t->pixels.data(), t->pitch);
+    t->dirty = false;
+    std::vector<uint8_t>().swap(t->pixels);
     return t->gpu;
+}
+
+// Blending an opaque picture drawn at full alpha gives the picture's own
+// colours; the software renderer does it several times slower than a copy.
+SDL_BlendMode BlendFor(const PlatTexture* t, PlatBlend blend, bool fullAlpha)
+{
+    if (blend == PLAT_BLEND_NONE || (t->opaque && fullAlpha)) return SDL_BLENDMODE_NONE;
+    return SDL_BLENDMODE_BLEND;
 }
 
 SDL_Color ToSdlColor(uint32_t argb)
@@ -227,6 +242,8 @@ bool PlatDisplayPresent()
     return true;
 }
 
+bool PlatDisplayFlush() { return g_pRenderer && SDL_RenderFlush(g_pRenderer) == 0; }
+
 bool PlatDisplayReadPixels(int x, int y, int w, int h, std::vector<uint32_t>& argb)
 {
     if (!g_pRenderer || w < 1 || h < 1) return false;
@@ -281,7 +298,9 @@ bool PlatDrawTriangles(PlatTexture* texture, const PlatVertex* vertices, int cou
     if (texture) {
         sdlTex = Upload(texture);
         if (!sdlTex) return false;
-        SDL_SetTextureBlendMode(sdlTex, ToSdlBlend(blend));
+        bool fullAlpha = true;
+        for (int i = 0; i < count; ++i) fullAlpha = fullAlpha && vertices[i].argb >> 24 == 0xFF;
+        SDL_SetTextureBlendMode(sdlTex, BlendFor(texture, blend, fullAlpha));
     } else {
         SDL_SetRenderDrawBlendMode(g_pRenderer, ToSdlBlend(blend));
     }
@@ -301,9 +320,7 @@ bool PlatDrawSprite(PlatTexture* texture, int x, int y, int w, int h, uint32_t a
     SDL_Texture* sdlTex = Upload(texture);
     if (!sdlTex) return false;
     const SDL_Color c = ToSdlColor(argb);
-    // An opaque picture at full alpha is a copy; the software renderer's
-    // blending of it gives the same colours several times slower.
-    SDL_SetTextureBlendMode(sdlTex, texture->opaque && c.a == 0xFF ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(sdlTex, BlendFor(texture, PLAT_BLEND_ALPHA, c.a == 0xFF));
     SDL_SetTextureColorMod(sdlTex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(sdlTex, c.a);
     const SDL_Rect src{0, 0, w, h}, dst{x, y, w, h};

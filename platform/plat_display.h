@@ -50,6 +50,9 @@ void PlatDisplayGetWindowRect(HWND window, PlatRect* windowRect);
 
 bool PlatDisplayClear(uint32_t argb);
 bool PlatDisplayPresent();
+// Carries out the drawing queued so far, which the renderer otherwise keeps
+// until the present: benchmarks time single draws with it.
+bool PlatDisplayFlush();
 // Reads a rectangle of the frame in logical pixels as ARGB values, row by row.
 bool PlatDisplayReadPixels(int x, int y, int w, int h, std::vector<uint32_t>& argb);
 

@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <memory>
 
 #include "display.h"
 #include "display_fixture.h"
+#include "plat_display.h"
 #include "plat_internal.h"
 #include "taskList.h"
 #include "drawList.h"
@@ -168,4 +170,50 @@ TEST_F(DisplayDeviceTest, PaintDrawsOnlyWhilePaused)
     EXPECT_EQ(Pixel(400, 300), 0xFF000000u);
     EXPECT_EQ(DspOnPaint(1), 0);
     EXPECT_EQ(Pixel(400, 300), 0xFFFFFFFFu);
+}
+
+// A texture's pixels may be replaced: an opaque picture is copied, and the same
+// texture blends again once its new pixels let the background through, drawn
+// straight or as turned triangles, at full or half alpha.
+TEST_F(DisplayDeviceTest, ReplacedPixelsBlendOnceTheyAreNoLongerOpaque)
+{
+    PlatTexture* tex = PlatTexCreate(8, 8, PLAT_TEX_ARGB8888);
+    ASSERT_NE(tex, nullptr);
+    const auto fill = [&](uint32_t argb) {
+        int pitch = 0;
+        uint8_t* row = static_cast<uint8_t*>(PlatTexLock(tex, &pitch));
+        for (int y = 0; y < 8; ++y, row += pitch)
+            for (int x = 0; x < 8; ++x) memcpy(row + 4 * x, &argb, 4);
+        PlatTexUnlock(tex);
+    };
+    const PlatVertex quad[4] = {{10.0f, 0.0f, 0xFFFFFFFF, 0, 0},
+                                {18.0f, 0.0f, 0xFFFFFFFF, 1, 0},
+                                {18.0f, 8.0f, 0xFFFFFFFF, 1, 1},
+                                {10.0f, 8.0f, 0xFFFFFFFF, 0, 1}};
+    static const int kFan[6] = {0, 1, 2, 0, 2, 3};
+    const struct {
+        uint32_t pixels;
+        uint32_t diffuse;  // the sprite's colour and alpha
+        uint32_t seen;     // over blue
+    } cases[] = {
+        {0xFFFF0000, 0xFFFFFFFF, 0xFF0000},
+        {0x00FF0000, 0xFFFFFFFF, 0x0000FF},  // the same texture, now see-through
+        {0xFFFF0000, 0xFFFFFFFF, 0xFF0000},  // and opaque again
+        {0xFFFF0000, 0x80FFFFFF, 0x80007F},  // an opaque picture at half alpha still blends
+        {0x80FF0000, 0xFFFFFFFF, 0x80007F},
+    };
+    for (const auto& c : cases) {
+        fill(c.pixels);
+        PlatVertex v[4];
+        for (int i = 0; i < 4; ++i) {
+            v[i] = quad[i];
+            v[i].argb = c.diffuse;
+        }
+        ASSERT_TRUE(PlatDisplayClear(0xFF0000FF));
+        EXPECT_TRUE(PlatDrawSprite(tex, 0, 0, 8, 8, c.diffuse, false, false));
+        EXPECT_TRUE(PlatDrawTriangles(tex, v, 4, kFan, 6, PLAT_BLEND_ALPHA));
+        EXPECT_TRUE(RegionIs(0, 0, 8, 8, c.seen)) << std::hex << c.pixels << " " << c.diffuse << " sprite";
+        EXPECT_TRUE(RegionIs(10, 0, 8, 8, c.seen)) << std::hex << c.pixels << " " << c.diffuse << " triangles";
+    }
+    PlatTexDestroy(tex);
 }
