@@ -201,6 +201,10 @@ int InitCommonFormsHidden()
     if (!g_pDesktop) return 0;
     for (int id : {BCBMSGBOX_ID_ATTENTION, BCBMSGBOX_ID_YESNO})
         if (CBcbWin* form = g_pDesktop->GetObjByID(id)) form->Show(false);
+    if (auto* balloon = dynamic_cast<CBcbChrMsgForm*>(g_pDesktop->GetObjByID(CHRMSG_ID_FORM))) {
+        balloon->AfterLoadDFM();
+        balloon->Show(false);
+    }
     return 1;
 }
 

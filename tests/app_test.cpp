@@ -206,19 +206,24 @@ TEST_F(AppTest, CommonFormsAreLoadedGivenTheirIdsAndHidden)
     ASSERT_NE(g_pDesktop, nullptr);
     EXPECT_EQ(g_pDesktop->GetId(), 0);
     EXPECT_STREQ(g_pDesktop->GetFullName(), "_desktop_");
-    for (int id : {240, 316}) {
+    for (int id : {240, 316, 320}) {
         CBcbWin* form = g_pDesktop->GetObjByID(id);
         ASSERT_NE(form, nullptr) << id;
         EXPECT_NE(form->AsForm(), nullptr) << id;
         EXPECT_FALSE(form->IsVisible()) << id;
     }
     EXPECT_EQ(g_pDesktop->GetObjByID(-1), nullptr) << "every object has its id";
+    CBcbWin* label = g_pDesktop->GetObjByID(321);
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->IsVisible() && label->IsDisabled()) << "the balloon was prepared before it was hidden";
+    EXPECT_FALSE(g_pDesktop->GetObjByID(330)->IsVisible()) << "its frame panels are hidden";
     AppExit(APPMSG_NORMAL_END);
     EXPECT_EQ(g_pDesktop, nullptr);
     std::ifstream log(root / "Lumbrook.log");
     const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("yesnowindow"), std::string::npos) << text;
     EXPECT_EQ(text.find("attension"), std::string::npos) << text;
+    EXPECT_EQ(text.find("chrMsg"), std::string::npos) << text;
 }
 
 TEST_F(AppTest, BrokenPackHeaderEndsStartUpBeforeAnyWindow)

@@ -190,6 +190,17 @@ std::string YesNoForm(const std::string& extraBack = "", const std::string& noNa
            "    NameNormalGr = 'win_next.bmp'\r\n    NameActiveGr = '" + noActive + "'\r\n  end\r\nend\r\n";
 }
 
+// The sample's balloon form with one change: from marks the text replaced.
+void EditBalloon(const FolderCopy& f, const std::string& from, const std::string& to)
+{
+    std::string text = f.Read("DAT/chrMsg.dfd");
+    const std::string key = DataKeyGet();
+    for (size_t i = 0; i < text.size(); i++) text[i] = static_cast<char>(text[i] ^ key[i % key.size()]);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    f.WriteKeyed("DAT/chrMsg.dfd", text.replace(at, from.size(), to));
+}
+
 TEST(DataCheck, TheSampleDataPasses)
 {
     if (!HaveSampleData()) GTEST_SKIP() << "no sample data in this build";
@@ -281,6 +292,20 @@ const FaultCase kFaults[] = {
          f.WriteKeyed("DAT/yesnowindow.dfd", text);
      },
      "DAT/yesnowindow.dfd:14: Form_yesnowindow_TXT_yesnoq is black, which draws as transparent"},
+    {"balloonPieceMissing",
+     [](const FolderCopy& f) { EditBalloon(f, "PNL_frame_blu_7: TGrPanel", "PNL_frame_blu_4: TGrPanel"); },
+     "DAT/chrMsg.dfd: frame blu has no piece 7, so it draws nothing"},
+    {"balloonCornerWidth",
+     [](const FolderCopy& f) { EditBalloon(f, "'frm_gld_6.bmp'", "'msgcard00.bmp'"); },
+     "frame gld: piece 6 is 20 wide, piece 0 16"},
+    {"barWithoutIncrease",
+     [](const FolderCopy& f) {
+         std::string text = YesNoForm();
+         text.insert(text.rfind("end"), "  object BAR_x: TGrScrollBar\r\n    Left = 0\r\n    Top = 0\r\n    Width = 16\r\n"
+                                        "    Height = 100\r\n    NameCursor1 = 'sbar_cur1.bmp'\r\n  end\r\n");
+         f.WriteKeyed("DAT/yesnowindow.dfd", text);
+     },
+     "Form_yesnowindow_BAR_x names no increase image (NameIncreaseGr), so its track is empty"},
     {"smallPictureAsLarge",
      [](const FolderCopy& f) { RebuildCardSet001(f, "large0001.img", RenderedCards() / "small0001.img"); },
      "DAT/card001.dat: entry 1 (card 231, picture 0) is 70x100, the large picture is 280x400"},

@@ -5,6 +5,7 @@
 
 #include "BcbDfmDesktop.h"
 #include "bcbDrawObj.h"
+#include "bcbGameObj.h"
 #include "dataKey.h"
 #include "log.h"
 #include "plat_file.h"
@@ -83,8 +84,9 @@ CBcbWin* BcbLoaderNewObject(int classIndex)
     case BCBCLASS_SIMPLELABEL: return new CBcbSimpleLabelDraw;
     case BCBCLASS_DRAGPANEL: return new CBcbGrDragPanelDraw;
     case BCBCLASS_SCROLLBAR: return new CBcbScrollBarDraw;
-    // The item list, the text edit and the game's own form classes come with
-    // the rest of the toolkit.
+    case BCBCLASS_FORM_CHRMSG: return new CBcbChrMsgForm;
+    case BCBCLASS_FORM_CHAT: return new CBcbChatForm;
+    // The item list and the text edit come with the rest of the toolkit.
     default: return nullptr;
     }
 }

@@ -8,7 +8,9 @@
 #include <set>
 #include <vector>
 
+#include "BcbDfmScrollBar.h"
 #include "bcbDrawObj.h"
+#include "bcbGameObj.h"
 #include "bcbLoader.h"
 #include "dataKey.h"
 #include "objIdTable.h"
@@ -121,6 +123,65 @@ struct FormLint {
             }
         } else if (auto* label = dynamic_cast<CBcbSimpleLabel*>(w)) {
             if (label->GetColor() == 0) Say(line, full + " is black, which draws as transparent");
+        } else if (auto* bar = dynamic_cast<CBcbScrollBar*>(w)) {
+            static const char* const kRoles[BCBBAR_GR_NUM] = {"NameBackGr",  "NameDecreaseGr", "NameIncreaseGr",
+                                                              "NameCursor0", "NameCursor1",    "NameCursor2"};
+            for (int role = 0; role < BCBBAR_GR_NUM; ++role)
+                if (bar->GetGrNameOf(role)[0]) Picture(line, kRoles[role], bar->GetGrNameOf(role));
+            if (!bar->GetGrNameOf(BCBBAR_GR_INCREASE)[0])
+                Say(line, full + " names no increase image (NameIncreaseGr), so its track is empty");
+        }
+    }
+
+    // The balloon's frame pieces, PNL_frame_<prefix>_<n>: each prefix has the
+    // pieces the layout needs, and the pieces of one column are as wide, of
+    // one row as high, or the fill and the edges leave gaps.
+    void Frames(const BCBLOADREPORT& rep) const
+    {
+        struct Piece {
+            int line;
+            uint32_t w, h;
+            bool sized;
+        };
+        std::map<std::string, std::map<int, Piece>> prefixes;
+        for (const BCBLOADREPORT::Obj& o : rep.vObjects) {
+            char onForm[300] = "";
+            o.pWin->GetNameRemoveFormName(onForm, sizeof onForm);
+            const std::string name = onForm;
+            const size_t cut = name.rfind('_');
+            if (name.rfind("PNL_frame_", 0) != 0 || cut == std::string::npos || cut + 2 != name.size() ||
+                name[cut + 1] < '0' || name[cut + 1] > '8')
+                continue;
+            auto* panel = dynamic_cast<CBcbGrPanel*>(o.pWin);
+            Piece p {o.iLine, 0, 0, false};
+            if (panel) p.sized = PictureSize(panel->GetGrName(0), p.w, p.h);
+            prefixes[name.substr(10, cut - 10)][name[cut + 1] - '0'] = p;
+        }
+        for (const auto& [prefix, pieces] : prefixes) {
+            const std::string what = "frame " + PlatSjisToUtf8(prefix.c_str());
+            for (int n : {0, 1, 2, 6, 7, 8})
+                if (!pieces.count(n)) Say(0, what + " has no piece " + std::to_string(n) + ", so it draws nothing");
+            auto same = [&](std::initializer_list<int> group, bool width, const char* along) {
+                const Piece* first = nullptr;
+                int firstN = 0;
+                for (int n : group) {
+                    auto it = pieces.find(n);
+                    if (it == pieces.end() || !it->second.sized) continue;
+                    if (!first) {
+                        first = &it->second;
+                        firstN = n;
+                        continue;
+                    }
+                    const uint32_t a = width ? first->w : first->h, b = width ? it->second.w : it->second.h;
+                    if (a != b)
+                        Say(it->second.line, what + ": piece " + std::to_string(n) + " is " + std::to_string(b) + " " +
+                                                 along + ", piece " + std::to_string(firstN) + " " + std::to_string(a));
+                }
+            };
+            same({0, 3, 6}, true, "wide");
+            same({2, 5, 8}, true, "wide");
+            same({0, 1, 2}, false, "high");
+            same({6, 7, 8}, false, "high");
         }
     }
 
@@ -151,6 +212,7 @@ struct FormLint {
             Object(o, checkedInGroup, outside);
             present.insert(o.pWin->GetFullName());
         }
+        if (dynamic_cast<CBcbChrMsgForm*>(form)) Frames(rep);
         // The rows the game looks this form's objects up by.
         const std::string prefix = name + "_";
         for (int i = 0; i < OBJID_NUM; ++i) {
