@@ -289,9 +289,11 @@ void PlyFocusFirst(int ignoreMarks)
             return;
         }
     }
-    // From the first shown stack on, round the whole order back to it.
+    // From the first shown stack to the end of the order, then the human's
+    // stacks before the window.
     const int from = BL_INFL_NUM + std::clamp(human->nRuleFirst, 0, human->nRuleCount);
-    const int at = Search(from, 1, OrderCount() - BL_INFL_NUM, ignoreMarks);
+    int at = Search(from, 1, OrderCount() - from, ignoreMarks);
+    if (at < 0) at = Search(BL_INFL_NUM, 1, from - BL_INFL_NUM, ignoreMarks);
     if (at >= 0) SetFocus(CellAt(at));
 }
 

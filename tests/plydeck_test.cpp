@@ -3,6 +3,7 @@
 // turn and its messages to the turn's callback, as the battle task does.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "boardAction.h"
@@ -332,4 +333,392 @@ TEST_F(PlyTurnTest, TheTurnEndsOnAnEmptyDeckAsALossElseHandsOverWithNewDrawCount
     EXPECT_EQ(BlGetDrawCount(0), 3);
 }
 
+
+// ---------------------------------------------------------------------------
+// Input and idle
+// ---------------------------------------------------------------------------
+
+INPUTSTATE Mouse(int x, int y, uint16_t push = 0)
+{
+    INPUTSTATE in{};
+    in.nX = x;
+    in.nY = y;
+    in.wPush = push;
+    in.wHold = push;
+    return in;
+}
+INPUTSTATE Keys(uint16_t push)
+{
+    INPUTSTATE in = Mouse(400, 580, push);
+    in.bKeyMode = 1;
+    return in;
+}
+std::string Focus()
+{
+    if (g_nPowerUser < 0) return "none";
+    return std::to_string(g_nPowerUser) + (g_nPowerDeck == BL_AREA_RULE ? " rule " : " area ") +
+           std::to_string(g_nPowerDeck == BL_AREA_RULE ? g_nPowerIndex : g_nPowerDeck);
+}
+void Mark(BattleCard* card) { card->marks = BL_MARK_DIM | BL_MARK_NOT_SELECT; }
+void Centre(const BattleCard* card, int* x, int* y)
+{
+    *x = card->sprite.x + 35;
+    *y = card->sprite.y + 50;
+}
+
+TEST_F(PlyTurnTest, TheFocusWalksBothFieldsInOrderAndWrapsPastTheSkippedCells)
+{
+    // Human: areas 3 and 5, rule stacks 0 and 1 (1 marked); CPU: area 4, rule stacks 0 and 1.
+    BuildSide(0, "infl0: 1; infl2: 6; rule: 7 | 8");
+    BuildSide(1, "infl1: 2; rule: 7 | 9");
+    Mark(BlGetRuleStack(0, 1)->pTop);
+    const struct {
+        const char* from;  // "none" or a cell to start on
+        int op;            // 0 first, 1 next, 2 previous
+        const char* to;
+    } cases[] = {
+        {"none", 0, "0 area 3"},  {"0 area 3", 1, "0 area 5"}, {"0 area 5", 1, "0 rule 0"},
+        {"0 rule 0", 1, "1 area 4"}, {"1 rule 1", 1, "0 area 3"}, {"0 area 3", 2, "1 rule 1"},
+        {"1 area 4", 2, "0 rule 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " op " + std::to_string(c.op));
+        PlyFocusClear();
+        if (std::string(c.from) != "none") {
+            int user = 0, index = 0;
+            char kind[8] = {};
+            ASSERT_EQ(sscanf(c.from, "%d %7s %d", &user, kind, &index), 3);
+            g_nPowerUser = user;
+            g_nPowerDeck = std::string(kind) == "rule" ? BL_AREA_RULE : index;
+            g_nPowerIndex = std::string(kind) == "rule" ? index : 0;
+        }
+        if (c.op == 0) PlyFocusFirst(0);
+        if (c.op == 1) PlyFocusNext(0);
+        if (c.op == 2) PlyFocusPrev(0);
+        EXPECT_EQ(Focus(), c.to);
+    }
+}
+
+TEST_F(PlyTurnTest, MarksDecideWhichCellsTakeTheFocusUnlessInfluenceMarksAreIgnored)
+{
+    BuildSide(0, "infl0: 1; rule: 7");
+    BuildSide(1, "infl1: 2; rule: 9");
+    const struct {
+        bool markHuman, markCpuArea;
+        int ignore;
+        const char* first;
+    } cases[] = {
+        {true, false, 0, "1 area 4"},   // only the CPU's side left
+        {true, true, 0, "1 rule 0"},
+        {true, true, 1, "0 area 3"},    // marked areas count when marks are ignored
+    };
+    for (const auto& c : cases) {
+        for (int p = 0; p < 2; ++p) BlClearMark(p, 1);
+        if (c.markHuman) {
+            Mark(BlGetInflTop(0, 3)->pTop);
+            Mark(BlGetRuleStack(0, 0)->pTop);
+        }
+        if (c.markCpuArea) Mark(BlGetInflTop(1, 4)->pTop);
+        PlyFocusClear();
+        PlyFocusFirst(c.ignore);
+        EXPECT_EQ(Focus(), c.first);
+    }
+    Mark(BlGetRuleStack(1, 0)->pTop);
+    for (BattleCard* card : {BlGetInflTop(0, 3)->pTop, BlGetInflTop(1, 4)->pTop}) card->marks = 0;
+    Mark(BlGetInflTop(0, 3)->pTop);
+    Mark(BlGetInflTop(1, 4)->pTop);
+    PlyFocusClear();
+    PlyFocusFirst(0);
+    EXPECT_EQ(Focus(), "none") << "nothing selectable anywhere";
+}
+
+TEST_F(PlyTurnTest, FocusingAStackOutsideTheRuleWindowScrollsItToTheFifthSlot)
+{
+    BuildSide(0, "rule: 7 | 8 | 9 | 7 | 8 | 9 | 7 | 8");
+    const struct {
+        int first, to, expectFirst;
+    } cases[] = {{0, 6, 2}, {0, 7, 3}, {4, 3, 0}, {4, 0, 0}, {2, 5, 2}};
+    for (const auto& c : cases) {
+        BlGetDeck(0)->nRuleFirst = c.first;
+        for (int i = 0; i < 8; ++i) BlGetRuleStack(0, i)->pTop->marks = i == c.to ? 0 : BL_MARK_NOT_SELECT;
+        PlyFocusClear();
+        PlyFocusNext(0);
+        EXPECT_EQ(g_nPowerIndex, c.to);
+        EXPECT_EQ(BlGetDeck(0)->nRuleFirst, c.expectFirst) << "to " << c.to;
+    }
+}
+
+TEST_F(PlyTurnTest, ScrollArrowsMoveTheirWindowWithinItsEndsAndAMouseClickEndsKeyMode)
+{
+    BuildSide(0, "hand: 1 2 3 4 5 6 7 8 9 1 2 3; rule: 7 | 8 | 9 | 7 | 8 | 9");
+    BuildSide(1, "rule: 7 | 8 | 9 | 7 | 8 | 9 | 7");
+    const DECKPOS handLeft = DeckGetArrowPos(1, 0, 2), handRight = DeckGetArrowPos(0, 0, 2);
+    PlayerDeck* human = BlGetDeck(0);
+    INPUTSTATE left = Mouse(handLeft.x + 5, handLeft.y + 5, INPUT_LCLICK);
+    EXPECT_EQ(PlyHandArrows(&left, human), 0) << "at the start the left arrow does nothing";
+    INPUTSTATE right = Mouse(handRight.x + 5, handRight.y + 5, INPUT_LCLICK);
+    for (int k = 0; k < 5; ++k) PlyHandArrows(&right, human);
+    EXPECT_EQ(human->nHandFirst, 3) << "a hand of 12 scrolls to 3 at most";
+    EXPECT_EQ(human->bArrowHover[1], 1);
+    EXPECT_EQ(PlyHandArrows(&left, human), 1);
+    EXPECT_EQ(human->nHandFirst, 2);
+
+    const struct {
+        int player, arrow;
+        int expectFirst[2];
+    } rules[] = {{0, 1, {1, 0}}, {1, 1, {1, 1}}, {1, 0, {1, 0}}};
+    for (const auto& r : rules) {
+        const DECKPOS at = DeckGetArrowPos(r.arrow == 0, r.player, 1);
+        INPUTSTATE in = Mouse(at.x + 12, at.y + 12, INPUT_LCLICK);
+        InputDevSetKeyMode(1);
+        in.bKeyMode = 1;
+        EXPECT_EQ(PlyRuleArrowsInput(&in), 1);
+        EXPECT_EQ(BlGetDeck(0)->nRuleFirst, r.expectFirst[0]);
+        EXPECT_EQ(BlGetDeck(1)->nRuleFirst, r.expectFirst[1]);
+        EXPECT_EQ(InputDevGetState()->bKeyMode, 0) << "the mouse took over";
+    }
+    // The key that stands for the primary button does not press an arrow the pointer rests on.
+    const DECKPOS at = DeckGetArrowPos(0, 0, 1);
+    INPUTSTATE key = Mouse(at.x + 12, at.y + 12, INPUT_LCLICK | INPUT_KEYDECIDE);
+    key.bKeyMode = 1;
+    EXPECT_EQ(PlyRuleArrowsInput(&key), 0);
+}
+
+TEST_F(PlyTurnTest, TheHandCursorSkipsMarkedCardsAndWrapsBothWays)
+{
+    BuildSide(0, "hand: 1 2 3 4 5 6 7 8 9 1 2 3");
+    for (int i : {0, 1, 5, 11}) Mark(BlGetDeck(0)->pHand[i]);
+    const struct {
+        int op, from, to;  // 0 first, 1 next, 2 previous, 3 at
+    } cases[] = {{0, -1, 2}, {1, 4, 6}, {1, 10, 2}, {2, 2, 10}, {2, 6, 4}, {3, 5, 6}, {3, 3, 3}};
+    for (const auto& c : cases) {
+        const int got = c.op == 0 ? PlyHandFirst() : c.op == 1 ? PlyHandNext(c.from) : c.op == 2 ? PlyHandPrev(c.from) : PlyHandAt(c.from);
+        EXPECT_EQ(got, c.to) << "op " << c.op << " from " << c.from;
+    }
+    BlGetDeck(0)->nHandFirst = 0;
+    PlyHandNext(9);
+    EXPECT_EQ(BlGetDeck(0)->nHandFirst, 2) << "card 10 scrolled into the nine shown";
+}
+
+TEST_F(PlyTurnTest, WhileEnlargedAnyButtonOnlyShrinksThePreview)
+{
+    BuildSide(0, "hand: 1; rule: 7");
+    ShowFaces(0);
+    BlSetHoldCard(0, 0);
+    PlyFocusBegin(0);
+    INPUTSTATE zoom = Mouse(50, 400, INPUT_LCLICK);
+    EXPECT_EQ(PlyFocusInput(&zoom), PLYIN_ZOOM);
+    EXPECT_EQ(PlyZoom, 1);
+    const SPRITEDRAW& held = BlGetDeck(0)->hold.sprite;
+    EXPECT_EQ(held.y, 107);
+    EXPECT_FLOAT_EQ(held.scale, 1.0f);
+    EXPECT_EQ(held.priority, 3654);
+    EXPECT_EQ(held.flags & SPRFLAG_TRANSFORM, 0u);
+    INPUTSTATE cancel = Mouse(400, 100, INPUT_RCLICK);
+    EXPECT_EQ(PlyFocusInput(&cancel), PLYIN_ZOOM) << "not a cancel";
+    EXPECT_EQ(PlyZoom, 0);
+    EXPECT_EQ(held.y, 307);
+    EXPECT_FLOAT_EQ(held.scale, 0.5f);
+    EXPECT_EQ(held.priority, 3137);
+    EXPECT_EQ(PlyFocusInput(&cancel), PLYIN_CANCEL);
+    INPUTSTATE centre = Mouse(400, 100, INPUT_CENTER);
+    EXPECT_EQ(PlyPayInput(&centre), PLYIN_PAY_ZOOM);
+    EXPECT_EQ(PlyPayInput(&cancel), PLYIN_PAY_ZOOM);
+    EXPECT_EQ(PlyPayInput(&cancel), PLYIN_CANCEL);
+    BlSetHoldCard(0, -1);
+}
+
+TEST_F(PlyTurnTest, TheDustBoxAcceptsAClickAnywhereInItsSidewaysRectangle)
+{
+    const DECKPOS dust = DeckGetAreaPos(0, BL_AREA_DUST);
+    const struct {
+        int x, y;
+        int answer;
+    } cases[] = {
+        {dust.x, dust.y, 0}, {dust.x + 99, dust.y + 69, 0}, {dust.x + 99, dust.y, 0},
+        {dust.x + 100, dust.y + 10, PLYIN_NONE}, {dust.x + 10, dust.y + 70, PLYIN_NONE}, {dust.x - 1, dust.y + 10, PLYIN_NONE},
+    };
+    for (const auto& c : cases) {
+        INPUTSTATE in = Mouse(c.x, c.y, INPUT_LCLICK);
+        EXPECT_EQ(PlyDustTargetInput(&in), c.answer) << c.x << ", " << c.y;
+    }
+    INPUTSTATE keyed = Keys(INPUT_LCLICK);
+    EXPECT_EQ(PlyDustTargetInput(&keyed), 0) << "in key mode the cursor itself is chosen";
+}
+
+TEST_F(PlyTurnTest, MenusOpenAtThePointerInsideTheScreenAndTheGuardQuestionAtItsPlace)
+{
+    const struct {
+        int x, y, w, h;
+        int left, top;
+    } cases[] = {
+        {700, 500, 284, 104, 512, 432},  // the built frame is 288 wide: its right border ends at 800
+        {10, 10, 284, 104, 10, 10},
+        {790, 20, 324, 64, 472, 20},
+        {300, 530, 184, 64, 300, 472},
+    };
+    for (const auto& c : cases) {
+        int left = -1, top = -1;
+        PlyMenuPlace(c.x, c.y, c.w, c.h, &left, &top);
+        EXPECT_EQ(left, c.left) << c.x << ", " << c.y;
+        EXPECT_EQ(top, c.top) << c.x << ", " << c.y;
+    }
+    INPUTSTATE at = Mouse(700, 500);
+    PlyOpenMainMenu(&at);
+    ASSERT_NE(g_FormList, nullptr);
+    EXPECT_EQ(g_FormList->outer.right, 800);
+    EXPECT_EQ(g_FormList->outer.bottom, 536);
+    EXPECT_EQ(g_FormList->nItems, 4);
+    FormDestroy(g_FormList);
+    PlyOpenGuardMenu();
+    ASSERT_NE(g_FormList, nullptr);
+    EXPECT_EQ(g_FormList->outer.left, 383);
+    EXPECT_EQ(g_FormList->outer.top, 402);
+    EXPECT_EQ(g_FormList->wOwner, VSMODE_TASK_ID);
+}
+
+TEST_F(PlyTurnTest, TheMainMenuGreysWhatCannotBeDoneNow)
+{
+    const struct {
+        const char* side;
+        std::vector<COLORREF> rows;
+    } cases[] = {
+        {"hand: 7; rule: 8", {kWhite, kGrey, kGrey, kWhite}},
+        {"hand: 4; rule: 8+9", {kGrey, kWhite, kWhite, kWhite}},
+        {"hand: 3; infl0: 2; rule: 8", {kGrey, kGrey, kGrey, kWhite}},  // the name is taken
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        BuildSide(0, c.side);
+        INPUTSTATE at = Mouse(300, 200);
+        PlyOpenMainMenu(&at);
+        EXPECT_EQ(RowColours(), c.rows);
+        EXPECT_EQ(DescribeSide(0, true), c.side) << "the queries leave no marks";
+        FormDestroy(g_FormList);
+    }
+}
+
+TEST_F(PlyTurnTest, TheHandStripTestComesBeforeTheDeckPileSoThePanelsLowestRowsOpenTheHand)
+{
+    const struct {
+        const char* side;
+        int x, y;
+        int next;
+    } cases[] = {
+        {"deck: 7; hand: 1", 50, 565, PLYPROG_MAIN_HAND},
+        {"deck: 7; hand: 1", 50, 500, PLYPROG_POW},
+        {"deck: 7", 50, 565, PLYPROG_POW},
+        {"deck: 7; hand: 1", 400, 590, PLYPROG_MAIN_HAND},
+        {"deck: 7; hand: 1", 400, 300, 1205},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.side) + " at " + std::to_string(c.y));
+        BuildSide(0, c.side);
+        Go(PLYPROG_MAIN_IDLE);
+        stepper->Step(2);
+        stepper->Click(c.x, c.y);
+        EXPECT_EQ(Step() == c.next || (c.next == PLYPROG_MAIN_HAND && Step() > 1280 && Step() < 1283) ||
+                      (c.next == PLYPROG_POW && Step() > 1300 && Step() < 1304),
+                  true)
+            << Step();
+        Go(2999);
+        stepper->Step(30);
+    }
+}
+
+TEST_F(PlyTurnTest, ViewingAStackShowsItsCardsOneAfterTheOtherAndGivesTheTopBack)
+{
+    BuildSide(0, "deck: 7; infl0: 1 | 7 | 8; rule: 9");
+    ShowFaces(0);
+    CardStack* top = BlGetInflTop(0, 3);
+    CTexture* const own = top->pTop->sprite.pTexture;
+    CTexture* const third = top->pNext->pNext->pTop->sprite.pTexture;
+    ASSERT_NE(own, third);
+    Go(PLYPROG_MAIN_IDLE);
+    stepper->Step(2);
+    ClickCard(top->pTop);
+    ASSERT_EQ(g_pFocusRule, top);
+    EXPECT_EQ(PlyBrowse.size, 3);
+    PlayerDeck* human = BlGetDeck(0);
+    EXPECT_EQ(human->nBrowseState[0], 2);
+    EXPECT_EQ(human->nBrowseState[1], 1);
+    EXPECT_EQ(human->hold.sprite.pTexture, own) << "the preview shows the top card";
+    const SPRITEDRAW& forward = human->browse[1];
+    for (int k = 0; k < 2; ++k) stepper->Click(forward.x + 12, forward.y + 12);
+    EXPECT_EQ(PlyBrowse.index, 2);
+    EXPECT_EQ(human->nBrowseState[1], 2) << "the last stack: forward inactive";
+    EXPECT_EQ(human->nBrowseState[0], 1);
+    EXPECT_EQ(top->pTop->sprite.pTexture, third) << "the area shows the third stack's card";
+    EXPECT_EQ(human->hold.sprite.pTexture, third);
+    stepper->Click(forward.x + 12, forward.y + 12);
+    EXPECT_EQ(PlyBrowse.index, 2);
+    stepper->RightClick(400, 150);
+    EXPECT_EQ(g_pFocusRule, nullptr);
+    EXPECT_EQ(top->pTop->sprite.pTexture, own);
+    EXPECT_EQ(human->nBrowseState[0], 0);
+    EXPECT_EQ(Step(), 1205) << "a right click with a view open only closes it";
+    stepper->RightClick(400, 150);
+    EXPECT_EQ(Step(), PLYPROG_MAIN_MENU);
+
+    // A rule stack has no ring: both buttons inactive, the page keys do nothing.
+    Go(PLYPROG_MAIN_IDLE);
+    while (g_FormList) FormDestroy(g_FormList);
+    stepper->Step(2);
+    ClickCard(BlGetRuleStack(0, 0)->pTop);
+    ASSERT_EQ(g_pFocusRule, BlGetRuleStack(0, 0));
+    EXPECT_EQ(human->nBrowseState[0], 2);
+    EXPECT_EQ(human->nBrowseState[1], 2);
+    stepper->PressKey(PLATKEY_RIGHT);
+    EXPECT_EQ(PlyBrowse.index, 0);
+    EXPECT_EQ(g_pFocusRule, BlGetRuleStack(0, 0));
+}
+
+TEST_F(PlyTurnTest, ASecondClickOnAViewedOwnStackWithPowerAttacksAtOnce)
+{
+    BuildSide(0, "deck: 7; rule: 1+7 | 8");
+    ShowFaces(0);
+    Go(PLYPROG_MAIN_IDLE);
+    stepper->Step(2);
+    ClickCard(BlGetRuleStack(0, 1)->pTop);
+    ClickCard(BlGetRuleStack(0, 1)->pTop);
+    EXPECT_EQ(Step(), 1205) << "a stack without power is only viewed";
+    stepper->RightClick(400, 150);
+    ClickCard(BlGetRuleStack(0, 0)->pTop);
+    EXPECT_EQ(Step(), 1205);
+    EXPECT_EQ(g_pFocusRule, BlGetRuleStack(0, 0));
+    ClickCard(BlGetRuleStack(0, 0)->pTop);
+    ASSERT_GE(Until(PLYPROG_ATK_MENU, 10), 0);
+    EXPECT_EQ(g_pFocusRule, nullptr);
+    EXPECT_EQ(g_nPowerIndex, 0);
+    ClickRow(0);
+    ASSERT_GE(Until(1272, 300), 0);
+    EXPECT_EQ(DescribeSide(0), "deck: 7; dust: 7; rule: 1 | 8") << "the attacker paid one power card";
+}
+
+TEST_F(PlyTurnTest, TheBreakTargetViewPagesMarkedAreasButPicksOnlyASelectableCard)
+{
+    // Card 4 breaks characters of the first icon: 15 has none, so the top of the ring is no target.
+    BuildSide(0, "deck: 7; hand: 4; infl0: 15 | 7 | 17");
+    ShowFaces(0);
+    BlSetHoldCard(0, 0);
+    PlyBreakMarkTargets(-1, 1.0f);
+    PlyFocusRestart();
+    CardStack* top = BlGetInflTop(0, 3);
+    int x = 0, y = 0;
+    Centre(top->pTop, &x, &y);
+    INPUTSTATE open = Mouse(x, y, INPUT_LCLICK);
+    EXPECT_EQ(PlyBrkTargetInput(&open), PLYIN_NONE);
+    ASSERT_EQ(g_pFocusRule, top) << "a marked area still opens";
+    EXPECT_FLOAT_EQ(top->pTop->sprite.alpha, 0.75f);
+    EXPECT_EQ(PlyBrkTargetInput(&open), PLYIN_NONE) << "the shown card is marked: no pick";
+    const SPRITEDRAW& forward = BlGetDeck(0)->browse[1];
+    INPUTSTATE page = Mouse(forward.x + 5, forward.y + 5, INPUT_LCLICK);
+    PlyBrkTargetInput(&page);
+    EXPECT_FLOAT_EQ(top->pTop->sprite.alpha, 1.0f) << "card 7 is a target";
+    EXPECT_EQ(PlyBrkTargetInput(&open), 0);
+    EXPECT_EQ(g_pFocusRule, nullptr);
+    EXPECT_EQ(Focus(), "0 area 3");
+    EXPECT_EQ(DescribeSide(0), "deck: 7; hand: 4; infl0: 7 | 15 | 17") << "the picked stack came to the top";
+    BlSetHoldCard(0, -1);
+}
 }  // namespace
