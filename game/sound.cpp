@@ -136,7 +136,7 @@ void CSoundMng::Release()
     StopMusic();
     SoundWaitMusicWriting();
     for (SOUNDSLOT& slot : m_Slot) slot = SOUNDSLOT{};
-    if (m_bDevice) PlatAudioClose();
+    PlatAudioClose();
     m_bDevice = false;
 }
 

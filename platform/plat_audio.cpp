@@ -39,6 +39,10 @@ struct Mixer {
 std::mutex g_lock;
 std::condition_variable g_streamChanged;
 std::unique_ptr<Mixer> g_mixer;
+// The audio subsystem stays up from the first open until the close: taking
+// it down after a failed open waits for the driver's device watch (about a
+// tenth of a second with ALSA) in the middle of start-up. Main thread only.
+bool g_bSubsystemUp = false;
 
 Sound* FindSound(int handle)
 {
@@ -145,7 +149,10 @@ bool PlatAudioOpenWithoutDevice()
 bool PlatAudioOpen()
 {
     if (PlatAudioIsOpen()) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!g_bSubsystemUp) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        g_bSubsystemUp = true;
+    }
     SDL_AudioSpec want{};
     want.freq = PLAT_AUDIO_RATE;
     want.format = AUDIO_S16SYS;
@@ -157,11 +164,8 @@ bool PlatAudioOpen()
     // SDL converts to whatever the hardware takes, so the mixer always sees its own format.
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
-        {
-            std::lock_guard lock(g_lock);
-            g_mixer.reset();
-        }
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::lock_guard lock(g_lock);
+        g_mixer.reset();
         return false;
     }
     {
@@ -177,15 +181,17 @@ void PlatAudioClose()
     SDL_AudioDeviceID device = 0;
     {
         std::lock_guard lock(g_lock);
-        if (!g_mixer) return;
-        device = g_mixer->device;
-        if (g_mixer->stream) g_mixer->stream->cancelled = true;
+        if (g_mixer) {
+            device = g_mixer->device;
+            if (g_mixer->stream) g_mixer->stream->cancelled = true;
+        }
     }
     g_streamChanged.notify_all();
     // Closing waits for a running callback, which takes the lock: not under it.
-    if (device) {
-        SDL_CloseAudioDevice(device);
+    if (device) SDL_CloseAudioDevice(device);
+    if (g_bSubsystemUp) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_bSubsystemUp = false;
     }
     std::lock_guard lock(g_lock);
     g_mixer.reset();

@@ -26,7 +26,8 @@ struct PlatPcmFormat {
 bool PlatAudioOpen();
 // A mixer without a device: only PlatAudioMix pulls from it (tests).
 bool PlatAudioOpenWithoutDevice();
-// Stops the device and frees every buffer and the ring.
+// Stops the device and frees every buffer and the ring; also after an open
+// that failed, which leaves the audio subsystem up until here.
 void PlatAudioClose();
 bool PlatAudioIsOpen();
 // Mixes the next frames of everything playing into out (frames stereo pairs);
