@@ -1,0 +1,99 @@
+// The screens on the sample data: each set up by its own code from the forms
+// and pictures a player's folder holds, then played with the mouse.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "BcbDfmDesktop.h"
+#include "Gloabel.h"
+#include "deckTask.h"
+#include "display.h"
+#include "frame_stepper.h"
+#include "sample_game.h"
+#include "startup.h"
+#include "taskList.h"
+#include "texture.h"
+
+namespace {
+
+class SampleScreensTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!SampleGame::Available()) GTEST_SKIP() << "no sample data in this build";
+        game = std::make_unique<SampleGame>();
+    }
+    void TearDown() override
+    {
+        stepper.reset();
+        game.reset();
+    }
+    // A start as the program makes it, stepped until the title's menu runs.
+    void StartToTheMenu()
+    {
+        ASSERT_EQ(game->Start(), 1);
+        stepper = std::make_unique<FrameStepper>();
+        stepper->PointAt(780, 20);
+        ASSERT_GT(stepper->StepUntil([] { return TaskScan(MENU_TASK_ID) && TaskScan(MENU_TASK_ID)->desc.progno == 6; },
+                                     1000),
+                  0);
+    }
+    void Restart()
+    {
+        stepper.reset();
+        game->End();
+        StartToTheMenu();
+    }
+    static CBcbWin* Obj(int id) { return g_pDesktop->GetObjByID(id); }
+    static bool Checked(int id) { return dynamic_cast<CBcbGrSButton*>(Obj(id))->IsChecked(); }
+    void ClickObj(int id)
+    {
+        CBcbWin* obj = Obj(id);
+        ASSERT_NE(obj, nullptr) << id;
+        POINT at = {};
+        obj->GetAbsolutePos(&at, true);
+        stepper->Click(at.x + obj->GetWidth() / 2, at.y + obj->GetHeight() / 2);
+    }
+    int TitleStep() const { return TaskScan(MENU_TASK_ID) ? TaskScan(MENU_TASK_ID)->desc.progno : -1; }
+
+    std::unique_ptr<SampleGame> game;
+    std::unique_ptr<FrameStepper> stepper;
+};
+
+}  // namespace
+
+// A fresh folder starts full screen at speed 1; the window mode switches at
+// once, and OK keeps the choices for the next start.
+TEST_F(SampleScreensTest, OptionWindowKeepsItsChoicesForTheNextStart)
+{
+    StartToTheMenu();
+    for (int id : {396, 400}) {
+        ASSERT_NE(Obj(id), nullptr) << id;
+        EXPECT_FALSE(Obj(id)->IsVisible()) << id;
+    }
+    stepper->Click(400, 460);
+    ASSERT_EQ(TitleStep(), 107);
+    ASSERT_TRUE(Obj(400)->IsVisible());
+    EXPECT_TRUE(Checked(407));
+    EXPECT_TRUE(Checked(405));
+    const int textures = TexGetCount();
+    ClickObj(406);
+    EXPECT_EQ(g_DspOption.bFullScreen, 0);
+    EXPECT_TRUE(Checked(406));
+    EXPECT_FALSE(Checked(407));
+    EXPECT_EQ(TexGetCount(), textures);
+    ClickObj(404);
+    EXPECT_EQ(DeckGetSpeed(), 2.0f);
+    ClickObj(408);
+    EXPECT_EQ(TitleStep(), 6);
+    EXPECT_FALSE(Obj(400)->IsVisible());
+
+    Restart();
+    EXPECT_EQ(g_DspOption.bFullScreen, 0);
+    stepper->Click(400, 460);
+    ASSERT_EQ(TitleStep(), 107);
+    EXPECT_TRUE(Checked(406));
+    EXPECT_TRUE(Checked(404));
+    EXPECT_FALSE(Checked(405));
+}

@@ -1,0 +1,60 @@
+#include "sample_game.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app.h"
+#include "plat_msgbox.h"
+#include "plat_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path BuiltGame() { return fs::path(getenv("ORV_BUILD_DIR") ? getenv("ORV_BUILD_DIR") : ".") / "game"; }
+
+// An end message would wait for a click nobody gives.
+void NoBox(const char*, const char*, int) {}
+
+}  // namespace
+
+SampleGame::SampleGame()
+{
+    m_Root = fs::temp_directory_path() / ("orv_sample_" + std::to_string(getpid()));
+    fs::remove_all(m_Root);
+    for (const char* dir : {"DAT", "SND"}) {
+        fs::create_directories(m_Root / dir);
+        if (fs::exists(BuiltGame() / dir))
+            for (const auto& e : fs::directory_iterator(BuiltGame() / dir))
+                fs::create_symlink(e.path(), m_Root / dir / e.path().filename());
+    }
+    const std::string path = m_Root.string();
+    const char* argv[] = {"orvinta", "/path", path.c_str()};
+    AppSetBasePath(3, argv);
+    PlatSetMessageBoxHook(NoBox);
+}
+
+SampleGame::~SampleGame()
+{
+    End();
+    PlatWindowSystemQuit();
+    PlatSetMessageBoxHook(nullptr);
+    fs::remove_all(m_Root);
+}
+
+bool SampleGame::Available() { return fs::exists(BuiltGame() / "DAT" / "card001.dat"); }
+
+int SampleGame::Start()
+{
+    m_bStarted = true;
+    return AppInitSystem() && AppCreateWindow() && AppInitGame();
+}
+
+void SampleGame::End()
+{
+    if (!m_bStarted) return;
+    m_bStarted = false;
+    AppExit(APPMSG_NORMAL_END);
+}
