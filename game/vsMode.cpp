@@ -478,7 +478,18 @@ int VsModeRelease(TASKDESC*)
     // The next screen may have started its own music already.
     if (g_AudioPlay.GetTrack() == kMusicTrack) g_AudioPlay.Close();
     DelDFM_Node(kObjForm);
+    // The window task may have gone first and taken every window with it.
+    if (FormWindow* f = g_FormList) do {
+            if (f == w.pWindow) {
+                FormDestroy(f);
+                break;
+            }
+            f = f->pNext;
+        } while (f != g_FormList);
     DeckTaskDelete();
+    BLBOARDLINKS links = BlGetBoardLinks();
+    links.pfnHoldChanged = BlDefaultBoardLinks().pfnHoldChanged;
+    BlSetBoardLinks(links);
     FormSetGuide(0);
     g_Fade.SetVeil(0, kVeilColour, kVeilPriority, FADE_VEIL_ALL);
     g_Memory.Free(w.pSprites, kSpriteTag);

@@ -53,6 +53,9 @@ const std::vector<FixturePicture>& BoardFixturePictures()
             {522, 32, 16, 0xC0C000}, {337, 64, 24, 0x808000}, {339, 64, 24, 0x008080},
             // The tutorial's pointer, highlight frame and battle pictures.
             {109, 32, 32, 0xFFFF00}, {401, 280, 400, 0xFF8000}, {402, 280, 200, 0x8000FF}, {403, 280, 200, 0x00FF80},
+            // The battle's key cursor, choices, unused sprite and result pictures.
+            {195, 48, 48, 0xFFFFFF}, {211, 140, 100, 0xC00000}, {192, 140, 100, 0x00C000}, {359, 140, 100, 0x0000C0},
+            {400, 8, 8, 0x808080}, {275, 96, 40, 0x400040}, {209, 96, 40, 0x404040},
         };
         const int lamps[6] = {527, 533, 529, 531, 525, 523};
         for (int i = 0; i < 6; ++i) p.push_back({lamps[i], 48, 16, uint32_t(0x400000 + 0x200000 * i)});
