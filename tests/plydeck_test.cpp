@@ -35,10 +35,12 @@ int TurnExec(TASKDESC* task)
     return kTaskKeep;
 }
 
+// The CPU never guards.
 int TurnMsg(TASKDESC* task, int32_t code, void* object, int32_t argument)
 {
     int32_t answer = 0;
-    PlyMsgCB(task, code, object, argument, &answer);
+    if (!PlyMsgCB(task, code, object, argument, &answer) && code == VSMSG_CPU_GUARD)
+        static_cast<ActBattleBlock*>(object)->nAnswer = ACT_ANSWER_NO_GUARD;
     return answer;
 }
 
@@ -89,6 +91,11 @@ protected:
         striker.endurance = 1;
         striker.name = "Striker";
         cards.push_back(striker);
+        TestCard pricey{32};
+        pricey.kind = CARD_KIND_BREAK;
+        pricey.cost = 2;
+        pricey.name = "Pricey";
+        cards.push_back(pricey);
         return cards;
     }
     TASKDESC* Turn() { return &TaskScan(VSMODE_TASK_ID)->desc; }
@@ -113,6 +120,25 @@ protected:
             stepper->Step(8);
         }
         return GetActBattleResult() != 0;
+    }
+    bool GuideIs(int n) { return g_FormGuide && g_FormGuide->pText && std::string(g_FormGuide->pText) == FormGuideText(n); }
+    // The idle step, then the main menu opened on an empty spot and a row chosen.
+    void MainMenu(int row)
+    {
+        if (Step() != 1205) {
+            Go(PLYPROG_MAIN_IDLE);
+            stepper->Step(2);
+        }
+        stepper->RightClick(300, 175);
+        ASSERT_EQ(Step(), PLYPROG_MAIN_MENU);
+        ClickRow(row);
+    }
+    void HandStrip()
+    {
+        Go(PLYPROG_MAIN_IDLE);
+        stepper->Step(2);
+        stepper->Click(400, 590);
+        ASSERT_GE(Until(1282, 60), 0);
     }
     // Each row's colour as the menu window laid it out.
     std::vector<COLORREF> RowColours()
@@ -720,5 +746,171 @@ TEST_F(PlyTurnTest, TheBreakTargetViewPagesMarkedAreasButPicksOnlyASelectableCar
     EXPECT_EQ(Focus(), "0 area 3");
     EXPECT_EQ(DescribeSide(0), "deck: 7; hand: 4; infl0: 7 | 15 | 17") << "the picked stack came to the top";
     BlSetHoldCard(0, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Main phase
+// ---------------------------------------------------------------------------
+
+TEST_F(PlyTurnTest, TheMainPhaseLetsTheCpuPlanItsGuardsBeforeItsLamp)
+{
+    BuildSide(0, "deck: 7; hand: 1");
+    Go(PLYPROG_MAIN);
+    ASSERT_GE(Until(1205, 200), 0);
+    EXPECT_EQ(g_Planned, (std::vector<std::string>{"プレイヤーのメインフェイズ開始"}));
+    EXPECT_TRUE(GuideIs(4));
+}
+
+TEST_F(PlyTurnTest, ANamedCharacterWhoseNameIsOnAFieldIsHeldButOnlyACancelLeadsOn)
+{
+    BuildSide(0, "deck: 7; hand: 2 7");
+    BuildSide(1, "deck: 7; rule: 3");
+    HandStrip();
+    ClickCard(BlGetDeck(0)->pHand[0]);
+    ASSERT_GE(Until(1228, 60), 0);
+    EXPECT_TRUE(GuideIs(24));
+    const DECKPOS area = DeckGetAreaPos(0, BL_AREA_INFL + 1);
+    stepper->Click(area.x + 35, area.y + 50);
+    stepper->Step(5);
+    EXPECT_EQ(Step(), 1228);
+    stepper->RightClick(300, 175);
+    ASSERT_GE(Until(1205, 30), 0);
+    EXPECT_EQ(DescribeSide(0), "deck: 7; hand: 2 7");
+    EXPECT_EQ(BlGetHoldCard(0), nullptr);
+}
+
+TEST_F(PlyTurnTest, AnUnnamedCharacterIsSetIntoTheAreaOfItsFaction)
+{
+    BuildSide(0, "deck: 7; hand: 13 7");
+    BuildSide(1, "deck: 7");
+    MainMenu(0);
+    ASSERT_GE(Until(1222, 60), 0);
+    EXPECT_TRUE(GuideIs(5));
+    ClickCard(BlGetDeck(0)->pHand[0]);
+    ASSERT_GE(Until(1225, 60), 0);
+    // The key stands for the card cursor, wherever the pointer is.
+    stepper->Input().keys[PLATKEY_DOWN] = true;
+    stepper->Step();
+    stepper->Input().keys[PLATKEY_DOWN] = false;
+    stepper->PressKey(PLATKEY_SPACE);
+    ASSERT_GE(Until(1205, 120), 0);
+    EXPECT_EQ(DescribeSide(0), "deck: 7; hand: 7; infl1: 13");
+    EXPECT_TRUE(SideIsConsistent(0));
+}
+
+TEST_F(PlyTurnTest, ABreakCardOfCostTwoCannotBeCancelledOncePaidAndThenBreaksItsTarget)
+{
+    BuildSide(0, "deck: 7; hand: 32; rule: 1+7+8");
+    BuildSide(1, "deck: 7; rule: 9");
+    MainMenu(1);
+    ASSERT_GE(Until(1242, 60), 0);
+    ClickCard(BlGetDeck(0)->pHand[0]);
+    ASSERT_GE(Until(1246, 60), 0);
+    EXPECT_TRUE(GuideIs(9));
+    ClickCard(BlGetRuleStack(0, 0)->pTop);
+    ASSERT_GE(Until(1246, 60), 0);
+    EXPECT_EQ(PlyPayCount, 1);
+    stepper->RightClick(300, 175);
+    stepper->Step(3);
+    EXPECT_EQ(Step(), 1246) << "a cancel after the first payment is ignored";
+    ClickCard(BlGetRuleStack(0, 0)->pTop);
+    ASSERT_GE(Until(1250, 60), 0);
+    EXPECT_TRUE(GuideIs(10));
+    stepper->RightClick(300, 175);
+    stepper->Step(3);
+    EXPECT_EQ(Step(), 1250) << "nor at the target";
+    ClickCard(BlGetRuleStack(1, 0)->pTop);
+    ASSERT_GE(Until(1205, 300), 0);
+    EXPECT_EQ(DescribeSide(0), "deck: 7; dust: 8 7; rule: 1 | 32");
+    EXPECT_EQ(DescribeSide(1), "deck: 7; dust: 9");
+    EXPECT_EQ(g_Planned.back(), "プレイヤーのブレイク");
+}
+
+TEST_F(PlyTurnTest, ABrokenCharacterOfTheOwnInfluenceAreaMovesToTheRuleArea)
+{
+    BuildSide(0, "deck: 7; hand: 4; infl0: 1");
+    BuildSide(1, "deck: 7");
+    HandStrip();
+    ClickCard(BlGetDeck(0)->pHand[0]);
+    ASSERT_GE(Until(1250, 60), 0);
+    CardStack* area = BlGetInflTop(0, BL_AREA_INFL);
+    ClickCard(area->pTop);
+    ASSERT_EQ(g_pFocusRule, area) << "an influence area opens its ring first";
+    ClickCard(area->pTop);
+    ASSERT_GE(Until(1205, 300), 0);
+    EXPECT_EQ(DescribeSide(0), "deck: 7; rule: 4/1");
+    EXPECT_TRUE(SideIsConsistent(0));
+    EXPECT_EQ(g_Planned, (std::vector<std::string>{"プレイヤーのブレイク"})) << "planned once the stack has moved";
+}
+
+TEST_F(PlyTurnTest, AnUnplayableBreakFromTheHandStripIsHeldWithEveryFieldCardMarked)
+{
+    BuildSide(0, "deck: 7; hand: 16; rule: 1+7");
+    BuildSide(1, "deck: 7; rule: 9");
+    HandStrip();
+    ClickCard(BlGetDeck(0)->pHand[0]);
+    ASSERT_GE(Until(1250, 60), 0);
+    EXPECT_TRUE(GuideIs(18));
+    EXPECT_EQ(DescribeSide(0, true), "deck: 7; hand: 16; rule: 1*+7") << "held, still in the hand";
+    EXPECT_EQ(DescribeSide(1, true), "deck: 7; rule: 9*");
+    ClickCard(BlGetRuleStack(1, 0)->pTop);
+    stepper->Step(3);
+    EXPECT_EQ(Step(), 1250);
+    stepper->RightClick(300, 175);
+    ASSERT_GE(Until(1205, 30), 0);
+    EXPECT_EQ(DescribeSide(0, true), "deck: 7; hand: 16; rule: 1+7");
+}
+
+TEST_F(PlyTurnTest, CancellingTheAttackTargetCostsNothingAndAttackingTheOpponentOnePowerCard)
+{
+    BuildSide(0, "deck: 7; rule: 31+7+8");
+    BuildSide(1, "deck: 7 8 9");
+    MainMenu(2);
+    ASSERT_GE(Until(1261, 60), 0);
+    EXPECT_TRUE(GuideIs(11));
+    ClickCard(BlGetRuleStack(0, 0)->pTop);
+    ASSERT_GE(Until(PLYPROG_ATK_MENU, 10), 0);
+    EXPECT_EQ(RowColours(), (std::vector<COLORREF>{kWhite, kGrey})) << "no own influence area to target";
+    stepper->RightClick(300, 175);
+    ASSERT_GE(Until(1205, 10), 0);
+    EXPECT_EQ(DescribeSide(0), "deck: 7; rule: 31+7+8");
+    MainMenu(2);
+    ASSERT_GE(Until(1261, 60), 0);
+    ClickCard(BlGetRuleStack(0, 0)->pTop);
+    ASSERT_GE(Until(PLYPROG_ATK_MENU, 10), 0);
+    ClickRow(0);
+    ASSERT_GE(Until(1272, 300), 0);
+    EXPECT_EQ(DescribeSide(0), "deck: 7; dust: 8; rule: 31+7");
+    ASSERT_TRUE(ClickThroughBattle());
+    ASSERT_GE(Until(1205, 60), 0);
+    EXPECT_EQ(BlGetDeck(1)->deck.nCount, 2) << "one card flipped";
+    EXPECT_EQ(g_Planned.back(), "プレイヤーによる攻撃終了");
+}
+
+TEST_F(PlyTurnTest, ABreakThatFillsTheCpusDamageZoneWinsTheMatch)
+{
+    const char* damage = "damage: 2 2 2 2 2 2 2 2 2";
+    const struct {
+        const char* cpu;
+        int x, y;
+    } cases[] = {
+        {"rule: 3", 574 + 35, 60 + 50},
+        // A destroyed influence stack sends its named card to the damage zone as well.
+        {"infl0: 3", 574 + 35, 196 + 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cpu);
+        BuildSide(0, "deck: 7; hand: 5");
+        BuildSide(1, std::string("deck: 7; ") + damage + "; " + c.cpu);
+        HandStrip();
+        ClickCard(BlGetDeck(0)->pHand[0]);
+        ASSERT_GE(Until(1250, 60), 0);
+        stepper->Click(c.x, c.y);
+        if (Step() == 1250) stepper->Click(c.x, c.y);
+        ASSERT_GE(Until(PLYPROG_WIN, 300), 0);
+        EXPECT_EQ(BlGetDamageCount(1), 10);
+        Go(2999);
+        stepper->Step(20);
+    }
 }
 }  // namespace
