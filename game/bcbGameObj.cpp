@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BcbDfmDesktop.h"
+#include "Gloabel.h"
 #include "bcbDrawObj.h"
 #include "log.h"
 #include "sound.h"
@@ -393,3 +394,64 @@ void CBcbChatForm::SetColor(uint8_t alpha, uint8_t red, uint8_t green, uint8_t b
 {
     m_dwColor = uint32_t(alpha) << 24 | uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
 }
+
+// ---------------------------------------------------------------- list items
+
+CBcbCardItem::~CBcbCardItem()
+{
+    CBcbCardItem::Clear();
+    // The cache's texture is never handed to the texture manager, even when
+    // the cache no longer knew it.
+    m_pTexture = nullptr;
+    m_Draw.pTexture = nullptr;
+}
+
+int CBcbCardItem::ReadyTexture()
+{
+    try {
+        if (m_pTexture) return 1;
+        const CARDDATA* card = m_iId >= 0 ? GlobalGetCardByIx(uint32_t(m_iId)) : nullptr;
+        if (!card) {
+            DebugPrintf("id:%d\n", m_iId);
+            ORV_THROW("!pCard");
+        }
+        CCardTexture* tex = GlobalGetCardTex(card->cardNo, card->category, m_iCardKind);
+        if (!tex) {
+            // The cache counted a reference to the missing picture as well.
+            GlobalReleaseCardTex(card->cardNo, card->category, m_iCardKind);
+            DebugPrintf("id:%d\n", m_iId);
+            ORV_THROW("!m_pTexture");
+        }
+        m_pTexture = tex;
+        m_Draw.pTexture = tex;
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "CBcbCardItem::ReadyTexture", e);
+        return 0;
+    }
+}
+
+void CBcbCardItem::Clear()
+{
+    if (!m_pTexture) return;
+    const CARDDATA* card = m_iId >= 0 ? GlobalGetCardByIx(uint32_t(m_iId)) : nullptr;
+    if (!card || GlobalReleaseCardTex(card->cardNo, card->category, m_iCardKind) == -1) {
+        DebugPrintf("%s:%s\n", "CBcbCardItem::Clear", "CardDeckOut was fail");
+        return;
+    }
+    m_pTexture = nullptr;
+    m_Draw.pTexture = nullptr;
+}
+
+int CBcbIconItem::ReadyTexture()
+{
+    Clear();
+    if (!GetTexArray(&m_pTexture, 1, &m_szTexName)) {
+        DebugPrintf("%s:%s\n", "CBcbIconItem::ReadyTexture", "!GetTexArray");
+        return 0;
+    }
+    m_Draw.pTexture = m_pTexture;
+    return 1;
+}
+
+void CBcbIconItem::SetTexName(const char* name) { snprintf(m_szTexName, sizeof m_szTexName, "%s", name ? name : ""); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BcbDfm.h"
+#include "BcbDfmItemList.h"
 #include "drawList.h"
 
 class CPackTexture;
@@ -111,4 +112,29 @@ public:
 
 private:
     uint32_t m_dwColor = 200u << 24 | 60u << 16 | 107u << 8 | 205u;
+};
+
+// A card picture from the card picture cache; its id is the card's position
+// in the sorted card table. It holds at most one reference, gives it back to
+// the cache (never to the texture manager), and a picture that is missing
+// stays so until the item leaves the page.
+class CBcbCardItem : public CBcbItemDraw {
+public:
+    ~CBcbCardItem() override;
+    void Clear() override;
+    int ReadyTexture() override;
+
+    // The picture kind asked of the cache: the small picture.
+    int32_t m_iCardKind = 1;
+};
+
+// A picture by name (a panel's graphic name, set before the item is added).
+class CBcbIconItem : public CBcbItemDraw {
+public:
+    int ReadyTexture() override;
+    void SetTexName(const char* name);
+    const char* GetTexName() const { return m_szTexName; }
+
+private:
+    char m_szTexName[CBCWIN_NAME_SIZE] = {};
 };

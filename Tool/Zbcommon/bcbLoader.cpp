@@ -84,9 +84,10 @@ CBcbWin* BcbLoaderNewObject(int classIndex)
     case BCBCLASS_SIMPLELABEL: return new CBcbSimpleLabelDraw;
     case BCBCLASS_DRAGPANEL: return new CBcbGrDragPanelDraw;
     case BCBCLASS_SCROLLBAR: return new CBcbScrollBarDraw;
+    case BCBCLASS_LIST: return new CBcbItemList;
     case BCBCLASS_FORM_CHRMSG: return new CBcbChrMsgForm;
     case BCBCLASS_FORM_CHAT: return new CBcbChatForm;
-    // The item list and the text edit come with the rest of the toolkit.
+    // The text edit comes with the rest of the toolkit.
     default: return nullptr;
     }
 }
