@@ -34,6 +34,23 @@ void LampSteps(TASKDESC* task, int base, int phase, int next)
     }
 }
 
+void StartHandChoice(TASKDESC* task, int guide, int next)
+{
+    if (!IsActHandOpenEnd()) return;
+    PlyHandBegin();
+    FormSetGuide(guide);
+    SetStep(task, next);
+}
+
+int HandChoice(const INPUTSTATE* in)
+{
+    const int r = PlyHandInput(in);
+    if (r == PLYIN_NONE) return r;
+    FormSetGuide(0);
+    SetActHandOpen(0, 0, 0);
+    return r;
+}
+
 void PlanGuards(const char* label) { VsCpuPlanGuards(1, label); }
 void ResetReactions() { VsCpuReactionInit1Turn(); }
 
@@ -200,21 +217,12 @@ void PhasePower(TASKDESC* task, const INPUTSTATE* in)
         SetActHandOpen(kHuman, 1, 0);
         SetStep(task, 1321);
         return;
-    case 1321:
-        if (!IsActHandOpenEnd()) return;
-        PlyHandBegin();
-        FormSetGuide(kGuidePowerHand);
-        SetStep(task, 1322);
-        return;
+    case 1321: StartHandChoice(task, kGuidePowerHand, 1322); return;
     case 1322: {
-        const int r = PlyHandInput(in);
+        const int r = HandChoice(in);
         if (r == PLYIN_CANCEL) {
-            FormSetGuide(0);
-            SetActHandOpen(kHuman, 0, 0);
             SetStep(task, 1323);
         } else if (r >= 0) {
-            FormSetGuide(0);
-            SetActHandOpen(kHuman, 0, 0);
             SetActHandToHold(kHuman, r);
             BlMarkPowerTarget(kHuman, 1, 0.0f);
             SetStep(task, 1324);
@@ -296,15 +304,11 @@ void PhaseDiscard(TASKDESC* task, const INPUTSTATE* in)
         SetActHandOpen(kHuman, 1, 0);
         SetStep(task, 1406);
         return;
-    case 1406:
-        if (!IsActHandOpenEnd()) return;
-        PlyHandBegin();
-        FormSetGuide(kGuideDiscard);
-        SetStep(task, 1407);
-        return;
+    case 1406: StartHandChoice(task, kGuideDiscard, 1407); return;
     case 1407: {
+        // The hand must shrink: a cancel is no answer.
         const int r = PlyHandInput(in);
-        if (r < 0) return;  // the hand must shrink: a cancel is no answer
+        if (r < 0) return;
         BlClearMarkAll(1);
         FormSetGuide(0);
         SetActHandOpen(kHuman, 0, 0);

@@ -36,6 +36,10 @@ BattleCard* FieldCard(int user, int deck, int index);
 inline void SetStep(TASKDESC* task, int step) { task->progno = uint16_t(step); }
 // A phase lamp in steps base to base + 3 (on, wait, off, wait), then next.
 void LampSteps(TASKDESC* task, int base, int phase, int next);
+// Once the hand is open, the hand choice starts with its guide and the step moves on.
+void StartHandChoice(TASKDESC* task, int guide, int next);
+// The hand choice's answer; with an answer the guide goes and the hand closes.
+int HandChoice(const INPUTSTATE* in);
 // The CPU opponent's planning of its guards and its per-turn reset.
 void PlanGuards(const char* label);
 void ResetReactions();

@@ -69,8 +69,6 @@ void PrepareStripBreak(int handIndex)
     }
 }
 
-void CloseHand() { SetActHandOpen(kHuman, 0, 0); }
-
 void SetChara(TASKDESC* task, const INPUTSTATE* in)
 {
     switch (task->progno) {
@@ -79,18 +77,11 @@ void SetChara(TASKDESC* task, const INPUTSTATE* in)
         BlMarkHandChara(kHuman, 1, 1.0f);
         SetStep(task, 1221);
         return;
-    case 1221:
-        if (!IsActHandOpenEnd()) return;
-        PlyHandBegin();
-        FormSetGuide(kGuideSetChara);
-        SetStep(task, 1222);
-        return;
+    case 1221: StartHandChoice(task, kGuideSetChara, 1222); return;
     case 1222: {
-        const int r = PlyHandInput(in);
+        const int r = HandChoice(in);
         if (r == PLYIN_NONE) return;
         BlClearMarkAllRefresh();
-        FormSetGuide(0);
-        CloseHand();
         if (r >= 0) {
             SetActHandToHold(kHuman, r);
             SetStep(task, 1224);
@@ -148,18 +139,11 @@ void SetBreak(TASKDESC* task, const INPUTSTATE* in)
         BlMarkHandBreak(kHuman, 1, 1.0f);
         SetStep(task, 1241);
         return;
-    case 1241:
-        if (!IsActHandOpenEnd()) return;
-        PlyHandBegin();
-        FormSetGuide(kGuideSetBreak);
-        SetStep(task, 1242);
-        return;
+    case 1241: StartHandChoice(task, kGuideSetBreak, 1242); return;
     case 1242: {
-        const int r = PlyHandInput(in);
+        const int r = HandChoice(in);
         if (r == PLYIN_NONE) return;
         BlClearMarkAll(1);
-        FormSetGuide(0);
-        CloseHand();
         if (r < 0) {
             SetStep(task, 1243);
             return;
@@ -376,18 +360,11 @@ void HandStrip(TASKDESC* task, const INPUTSTATE* in)
         SetActHandOpen(kHuman, 1, 0);
         SetStep(task, 1281);
         return;
-    case 1281:
-        if (!IsActHandOpenEnd()) return;
-        PlyHandBegin();
-        FormSetGuide(kGuideHandStrip);
-        SetStep(task, 1282);
-        return;
+    case 1281: StartHandChoice(task, kGuideHandStrip, 1282); return;
     case 1282: {
-        const int r = PlyHandInput(in);
+        const int r = HandChoice(in);
         if (r == PLYIN_NONE) return;
         BlClearMarkAll(1);
-        FormSetGuide(0);
-        CloseHand();
         if (r < 0) {
             SetStep(task, 1283);
             return;
