@@ -17,6 +17,7 @@
 #include "music.h"
 #include "objIdTable.h"
 #include "plat_input.h"
+#include "plydeck.h"
 #include "random.h"
 #include "sound.h"
 #include "taskList.h"
@@ -516,7 +517,7 @@ int VsModeExec(TASKDESC* task)
     if (task->progno < VSPROG_WIN) return StartStep(task);
     if (task->progno < VSPROG_PLY) return EndStep(task);
     if (task->progno >= VSPROG_CPU) return VsCpuTurn(task);
-    return kTaskKeep;
+    return PlyTurnProc(task);
 }
 
 int VsModeDraw(TASKDESC*)
@@ -536,7 +537,8 @@ int VsModeMsgCB(TASKDESC* task, int32_t code, void* object, int32_t argument)
     if (!g_pVs) return 0;
     const uint16_t before = task->progno;
     int32_t answer = 0;
-    int taken = VsCpuGuardQuery(task, code, static_cast<ActBattleBlock*>(object), argument, &answer);
+    int taken = PlyMsgCB(task, code, object, argument, &answer);
+    if (!taken) taken = VsCpuGuardQuery(task, code, static_cast<ActBattleBlock*>(object), argument, &answer);
     if (!taken && task->progno == 902 && code == FORM_MSG_CLOSE) {
         g_pVs->pWindow = nullptr;
         task->progno = 903;
