@@ -1,5 +1,6 @@
 #include "cpuBlThink.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -7,13 +8,20 @@
 #include <cstring>
 
 #include "app.h"
+#include "bcbDrawObj.h"
+#include "bcbGameObj.h"
+#include "BcbDfmDesktop.h"
 #include "boardAction.h"
 #include "boardRules.h"
 #include "deckTask.h"
+#include "inter_msn.h"
 #include "log.h"
+#include "objIdTable.h"
+#include "plat_clock.h"
 #include "random.h"
 #include "syncThread.h"
 #include "taskList.h"
+#include "vsMode.h"
 
 CpuBlData g_CpuBlData;
 
@@ -106,6 +114,7 @@ void DumpHand(int player)
 
 int CpuBlInit()
 {
+    CpuBlInstallProcs();
     g_CpuBlData.CpuBlWeightTable.Clear();
     CpuBlReactionClearCounters();
     CpuBlReactionInit1Turn();
@@ -2104,6 +2113,128 @@ int CpuBlReactionType(int event, const CARDDATA* card, int argument, int step)
     return -1;
 }
 
+namespace {
+
+constexpr int kReactBalloonZ = 4335;
+constexpr int kReactRight = 620;
+constexpr int kReactTop = 216;
+constexpr int kReactHeight = 48;
+constexpr int kReactMarginW = 76;
+
+TASKDESC* ReactBattleTask()
+{
+    TASKNODE* const node = TaskScan(VSMODE_TASK_ID);
+    return node ? &node->desc : nullptr;
+}
+
+CBcbChrMsgForm* ReactBalloon()
+{
+    return g_pDesktop ? dynamic_cast<CBcbChrMsgForm*>(g_pDesktop->GetObjByID(CHRMSG_ID_FORM)) : nullptr;
+}
+
+// The match has left the board, or is gone: a reaction still shown would
+// write over the next screen's use of the balloon.
+bool ReactCut()
+{
+    const TASKDESC* const task = ReactBattleTask();
+    return !task || (task->progno >= VSPROG_LEAVE && task->progno < VSPROG_PLY);
+}
+
+}  // namespace
+
+void CpuBlReactionSet(int event, BattleCard* card, int argument)
+{
+    const TASKDESC* const task = ReactBattleTask();
+    if (!task) return;
+    if (CpuBlIsReactionBusy()) {
+        DebugPrintf("前にセットしたりアクションが終わっていない\n");
+        return;
+    }
+    if (task->progno < VSPROG_PLY) {
+        DebugPrintf("%s:%s\n", "CpuBlReactionSet", "taskProgNo < VSPROG_PLY");
+        return;
+    }
+    const int type = CpuBlReactionType(event, card ? card->pCard : nullptr, argument, task->progno);
+    const int npc = IntmGetNpcNo();
+    if (type < 0 || npc < 0 || npc >= CPUBL_NPC_NUM) return;
+    const CpuBlReactRow& row = CpuBlReactTable[npc * CPUBL_REACT_TYPE_NUM + type];
+    if (!row.text || !row.text[0]) return;
+    g_CpuBlData.react = row;
+    if (SyncThCreate(NullProc, CpuBlReactionDestruct, CpuBlReactionProc, "CpuBlReactionSet") >= 0) return;
+    // Else busy for the rest of the run.
+    g_CpuBlData.react = CpuBlReactRow{};
+    DebugPrintf("%s:%s\n", "CpuBlReactionSet", "!SyncThCreate");
+}
+
+void CpuBlReactionProc(int)
+{
+    try {
+        CBcbChrMsgForm* const form = ReactBalloon();
+        if (!form) ORV_THROW("!pMsgForm");
+        if (CBcbWin* const anim = form->GetObjByID(CHRMSG_ID_ANIM)) anim->Show(false);
+        form->m_dwFillColor = 0xFFFFFFFF;
+        form->SetTextColor(0, 0, 1);
+        form->Show(true);
+        form->SetMsgCB(nullptr);
+        form->SetZ(kReactBalloonZ);
+        const CpuBlReactRow& react = g_CpuBlData.react;
+        for (int i = 0; react.text && react.text[i] && !ReactCut(); ++i) {
+            if (react.balloon[i] != 0 && react.balloon[i] != 1) ORV_THROW("range of react.aBalloonType[i]");
+            form->SetFramePrefix(react.balloon[i] ? "balloonA" : "balloonB");
+            CpuBlReactionSetFace(-1, react.face[i]);
+            const double width = form->GetStrWidth(react.text[i]) + kReactMarginW;
+            DebugPrintf("%s : %f\n", "CpuBlReactionProc", width);
+            if (width <= 0) ORV_THROW("0 >= fWidth");
+            form->SetWindowPos(std::max(0, kReactRight - int(width)), kReactTop, int(width), kReactHeight);
+            form->SetText(react.text[i]);
+            const uint32_t shown = PlatTickCount();
+            while (!ReactCut() && PlatTickCount() - shown < uint32_t(react.timeMs[i])) SyncThSuspend();
+        }
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "CpuBlReactionProc", text);
+    }
+}
+
+void CpuBlReactionDestruct()
+{
+    g_CpuBlData.react = CpuBlReactRow{};
+    CBcbChrMsgForm* const form = ReactBalloon();
+    if (!form) {
+        DebugPrintf("%s:%s\n", "CpuBlReactionDestruct", "!pMsgForm");
+        return;
+    }
+    form->Show(false);
+}
+
+int CpuBlReactionSetFace(int npc, int face)
+{
+    try {
+        CBcbWin* const obj = g_pDesktop ? g_pDesktop->GetObjByID(GetObjIdByName("form_battle_PNL_face")) : nullptr;
+        auto* const panel = dynamic_cast<CBcbGrPanelDraw*>(obj);
+        if (!panel) ORV_THROW("!pPanel");
+        char name[32];
+        snprintf(name, sizeof name, "kaomado%02d_%02d.bmp", npc < 0 ? IntmGetNpcNo() : npc, face);
+        const int result = panel->ChangeTexture(name);
+        if (!result) ORV_THROW(name);
+        return result;
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "CpuBlReactionSetFace", text);
+        return 0;
+    }
+}
+
+void CpuBlReactionInit1Game()
+{
+    if (CBcbChrMsgForm* const form = ReactBalloon()) {
+        const POINT at = {32, 16};
+        form->SetTextPos(&at, 0, 0);
+        form->SetFontType(0);
+    } else {
+        DebugPrintf("%s:%s\n", "CpuBlReactionInit1Game", "!pMsgForm");
+    }
+    CpuBlReactionClearCounters();
+}
+
 // ---------------------------------------------------------------------------
 // The turn: the driver's steps on the main thread, the phase bodies on a sync
 // thread. Bodies only add the requests that carry a choice out and wait one
@@ -2624,6 +2755,18 @@ int CpuBlTurnProc(TASKDESC* task)
     else
         TurnDiscard(task);
     return 0;
+}
+
+void CpuBlInstallProcs()
+{
+    VSCPUPROCS procs;
+    procs.pfnTurn = CpuBlTurnProc;
+    procs.pfnGuardQuery = CpuBlGuardQueryCB;
+    procs.pfnPlanGuards = CpuBlEnemyMainMkListGuard;
+    procs.pfnReactionInit1Turn = CpuBlReactionInit1Turn;
+    procs.pfnSetFace = CpuBlReactionSetFace;
+    procs.pfnReaction = CpuBlReactionSet;
+    VsSetCpuProcs(procs);
 }
 
 int CpuBlGuardQueryCB(TASKDESC* task, int code, ActBattleBlock* block, int, int32_t*)

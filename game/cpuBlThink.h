@@ -347,6 +347,21 @@ int CpuBlIsStrongestAttack(const CARDDATA* card, const DECKENTRY* deck);
 void CpuBlReactionClearCounters();
 void CpuBlReactionInit1Turn();
 int CpuBlIsReactionBusy();
+// The board's report of an event (the board's reaction procedure): during the
+// human's or the CPU's main phase the opponent may answer it with a run of
+// balloon lines, shown by a sync thread. Events while one is shown are ignored.
+void CpuBlReactionSet(int event, BattleCard* card, int argument);
+// The sync thread's body and its end callback: the lines one after another,
+// each for its time on the millisecond tick; cut short once the match leaves
+// (battle step 931 on) or its task is gone. The end hides the balloon and
+// empties react.
+void CpuBlReactionProc(int index);
+void CpuBlReactionDestruct();
+// The face picture of the opponent (npc, or the current one for -1) in the
+// battle form's face panel; the panel's texture change result, 0 on failure.
+int CpuBlReactionSetFace(int npc, int face);
+// Per match: the balloon's text placement and font, the per-match counters.
+void CpuBlReactionInit1Game();
 
 // ---------------------------------------------------------------------------
 // The turn
@@ -362,3 +377,5 @@ int CpuBlIsPhaseEnd();
 int CpuBlPayPowerCard(int player, int ruleIx);
 // The battle's questions to the CPU (codes 7 and 9): 1 when answered here.
 int CpuBlGuardQueryCB(TASKDESC* task, int code, ActBattleBlock* block, int argument, int32_t* answer);
+// Fills the battle's table of CPU procedures with the ones above.
+void CpuBlInstallProcs();
