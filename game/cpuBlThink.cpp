@@ -2215,7 +2215,10 @@ int CpuBlReactionSetFace(int npc, int face)
         char name[32];
         snprintf(name, sizeof name, "kaomado%02d_%02d.bmp", npc < 0 ? IntmGetNpcNo() : npc, face);
         const int result = panel->ChangeTexture(name);
-        if (!result) ORV_THROW(name);
+        if (!result) {
+            DebugPrintf("%s:%s\n", "CpuBlReactionSetFace", name);
+            ORV_THROW("ChangeTexture");
+        }
         return result;
     } catch (const char* text) {
         DebugPrintf("%s:%s\n", "CpuBlReactionSetFace", text);
