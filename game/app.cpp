@@ -423,14 +423,25 @@ LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         g_bAppPause = wParam ? 0 : 1;
         DspOnActivateApp();
         break;
-    // The system shows no composition window of its own: the desktop draws it.
+    case WM_KEYDOWN:
+        if (g_pDesktop) g_pDesktop->OnKeyDown(int(wParam));
+        break;
     case WM_CHAR:
+        if (g_pDesktop) g_pDesktop->OnChar(int(wParam));
+        return 0;
+    // The system shows no composition window of its own: the desktop draws it.
     case WM_IME_STARTCOMPOSITION:
     case WM_IME_SETCONTEXT:
-    case WM_IME_REQUEST:
+    case WM_IME_REQUEST: return 0;
     case WM_IME_COMPOSITION:
+        if (g_pDesktop) g_pDesktop->OnIME_COMPOSITION(wParam, lParam);
+        return 0;
     case WM_IME_ENDCOMPOSITION:
-    case WM_IME_NOTIFY: return 0;
+        if (g_pDesktop) g_pDesktop->OnIME_ENDCOMPOSITION(wParam, lParam);
+        return 0;
+    case WM_IME_NOTIFY:
+        if (g_pDesktop) g_pDesktop->OnIME_NOTIFY(wParam, lParam);
+        return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == APP_CMD_FULLSCREEN && !DspToggleFullScreen()) AppExit(APPMSG_ILLEGAL_OPERATION);
         if (LOWORD(wParam) == APP_CMD_QUIT) AppExit(int(lParam));

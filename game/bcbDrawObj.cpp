@@ -8,6 +8,7 @@
 #include "log.h"
 #include "pack.h"
 #include "plat_clock.h"
+#include "plat_ime.h"
 #include "setting.h"
 #include "texMng.h"
 #include "texture.h"
@@ -161,8 +162,9 @@ void BcbDrawTextLines(std::vector<TEXTDRAW>& recs, int x, int y, int a, int inde
         TEXTDRAW& r = recs[i];
         r.x = x + (i == 0 ? indent : 0);
         r.y = y + int(i) * a;
-        if (frame) {
-            const RECT box {r.x, r.y, x + int(double(strlen(r.text)) * charWidth), y + int(i) * a + a};
+        const int width = int(double(strlen(r.text)) * charWidth);
+        if (frame && width > 0) {
+            const RECT box {r.x, r.y, r.x + width, r.y + a};
             DrawListPushRect(&box, r.priority, frameColor, 0);
         }
         if (!r.text[0]) continue;
@@ -839,4 +841,200 @@ void CBcbScrollBarDraw::Clear()
     // The next draw sets the pictures up again instead of drawing released ones.
     m_vRail.clear();
     m_vCurMid.clear();
+}
+
+// ---------------------------------------------------------------- text edit
+
+namespace {
+
+constexpr uint32_t kColourCaret = 0x00FFFF00;
+constexpr uint32_t kColourComposition = 0x0000FF00;
+constexpr uint32_t kColourClause = 0x000000FF;
+constexpr int kEditPriorityComposition = 692;
+constexpr int kEditPriorityClause = 693;
+
+TEXTDRAW EditRecord(int priority, uint32_t colour, int fontSize)
+{
+    TEXTDRAW r {};
+    r.priority = priority;
+    r.color = colour;
+    r.fontSize = fontSize;
+    return r;
+}
+
+void SetRecordText(TEXTDRAW& r, const char* text, size_t n)
+{
+    n = std::min(n, size_t(TEXTDRAW_TEXT_SIZE - 1));
+    memcpy(r.text, text, n);
+    r.text[n] = '\0';
+}
+
+}  // namespace
+
+CBcbGrEditDraw::CBcbGrEditDraw()
+    : m_vLine {EditRecord(DRAWLIST_DEFAULT_PRIORITY, kColourWhite, m_iFontSize)},
+      m_Caret {EditRecord(DRAWLIST_DEFAULT_PRIORITY, kColourCaret, m_iFontSize)},
+      m_vComp {EditRecord(kEditPriorityComposition, kColourComposition, m_iFontSize)},
+      m_vClause {EditRecord(kEditPriorityClause, kColourClause, m_iFontSize)}
+{
+    SetRecordText(m_Caret, "|", 1);
+}
+
+int CBcbGrEditDraw::GetStrWidthAndHeight(int* chars, int* rows)
+{
+    RECT rc;
+    if (!GetClientRect(&rc)) {
+        DebugPrintf("%s:%s\n", "CBcbGrEditDraw::GetStrWidthAndHeight", "!GetClientRect");
+        return 0;
+    }
+    const int half = std::max(1, m_iFontSize / 2);
+    *chars = std::max(1, (rc.right - rc.left) / half);
+    *rows = std::max(1, (rc.bottom - rc.top) / std::max(1, m_iFontSize));
+    return 1;
+}
+
+int CBcbGrEditDraw::ProcSetWindowPos()
+{
+    try {
+        int chars = 0, rows = 0;
+        if (!GetStrWidthAndHeight(&chars, &rows)) ORV_THROW("!GetStrWidthAndHeight");
+        // The input method stays as it is: closing it would drop the
+        // composition being typed.
+        m_iTop = std::max(0, m_iCursorY - rows);
+        m_iBottom = m_iTop + rows;
+        m_iLeft = std::max(0, m_iCursorX - chars);
+        m_iRight = m_iLeft + chars;
+        SetLineNum(rows);
+        if (!InvalidateDraw()) ORV_THROW("!InvalidateDraw");
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "CBcbGrEditDraw::ProcSetWindowPos", e);
+        return 0;
+    }
+}
+
+void CBcbGrEditDraw::ClampLineLength(int& length) { length = std::min(length, TEXTDRAW_TEXT_SIZE - 1); }
+
+int CBcbGrEditDraw::SetLineNum(int count)
+{
+    if (count < 1 || count > GREDIT_LINE_NUM_MAX) return 1;
+    const int ok = CBcbGrEdit::SetLineNum(count);
+    for (std::vector<TEXTDRAW>* list : {&m_vLine, &m_vComp, &m_vClause}) list->resize(size_t(count), list->front());
+    if (ok) InvalidateDraw();
+    return ok;
+}
+
+void CBcbGrEditDraw::SetFontType(int type)
+{
+    for (TEXTDRAW& r : m_vLine) r.fontType = type;
+}
+
+void CBcbGrEditDraw::SetColor(uint8_t red, uint8_t green, uint8_t blue)
+{
+    const COLORREF c = COLORREF(red) | COLORREF(green) << 8 | COLORREF(blue) << 16;
+    for (TEXTDRAW& r : m_vLine) r.color = c;
+}
+
+int CBcbGrEditDraw::InvalidateDraw()
+{
+    int chars = 0, rows = 0;
+    if (!GetStrWidthAndHeight(&chars, &rows)) {
+        DebugPrintf("%s:%s\n", "CBcbGrEditDraw::InvalidateDraw", "!GetStrWidthAndHeight");
+        return 0;
+    }
+    chars = std::min(chars, TEXTDRAW_TEXT_SIZE - 1);
+    std::vector<char> part(size_t(chars) + 1);
+    for (size_t i = 0; i < m_vLine.size(); ++i) {
+        TEXTDRAW& r = m_vLine[i];
+        r.text[0] = '\0';
+        const char* line = int(i) < rows ? m_strCOrder.GetLine(m_iTop + int(i)) : nullptr;
+        if (!line || int(strlen(line)) < m_iLeft) continue;
+        if (!StrControl::Mid(line, part.data(), m_iLeft, chars, true)) continue;
+        size_t n = strlen(part.data());
+        if (n && part[n - 1] == '\n') --n;
+        if (n && part[n - 1] == '\r') --n;
+        SetRecordText(r, part.data(), n);
+    }
+    return 1;
+}
+
+int CBcbGrEditDraw::SplitComposition(const CBcbDesktop* desktop, StrControl& chunks) const
+{
+    chunks.Clear();
+    return SplitStrByLineLength(desktop->GetCompositionText().c_str(), chunks, m_iCursorX);
+}
+
+int CBcbGrEditDraw::ProcDrawComposition(int left, int top, const CBcbDesktop* desktop, double charWidth)
+{
+    try {
+        StrControl chunks;
+        if (!SplitComposition(desktop, chunks)) ORV_THROW("!SplitStrByLineLength");
+        for (size_t i = 0; i < m_vComp.size(); ++i) {
+            const char* chunk = int(i) < chunks.GetStringNum() ? chunks.GetLine(int(i)) : "";
+            if (strlen(chunk) > size_t(TEXTDRAW_TEXT_SIZE - 1)) ORV_THROW("too long");
+            SetRecordText(m_vComp[i], chunk, strlen(chunk));
+        }
+        BcbDrawTextLines(m_vComp, left, top + m_iCursorY * m_iFontSize, m_iFontSize, int(m_iCursorX * charWidth),
+                         charWidth, true, 0xFFFFFFFF);
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "CBcbGrEditDraw::ProcDrawComposition", e);
+        return 0;
+    }
+}
+
+int CBcbGrEditDraw::ProcDrawCompSel(int left, int top, const CBcbDesktop* desktop, double charWidth)
+{
+    try {
+        StrControl chunks;
+        if (!SplitComposition(desktop, chunks)) ORV_THROW("!SplitStrByLineLength");
+        const int count = chunks.GetStringNum();
+        int s = desktop->GetTargetClauseStart();
+        int p = 0;
+        while (p < count && s >= int(strlen(chunks.GetLine(p)))) s -= int(strlen(chunks.GetLine(p++)));
+        int n = desktop->GetTargetClauseLength();
+        for (TEXTDRAW& r : m_vClause) r.text[0] = '\0';
+        for (int r = 0; p + r < count && r < int(m_vClause.size()) && n >= 1; ++r) {
+            const char* chunk = chunks.GetLine(p + r);
+            const int from = r == 0 ? s : 0;
+            const int rest = int(strlen(chunk)) - from;
+            SetRecordText(m_vClause[size_t(r)], chunk + from, size_t(std::min(n, rest)));
+            n -= rest;
+        }
+        const int indent = int(s * charWidth) + (p == 0 ? int(m_iCursorX * charWidth) : 0);
+        BcbDrawTextLines(m_vClause, left, top + (m_iCursorY + p) * m_iFontSize, m_iFontSize, indent, charWidth, false,
+                         0);
+        return 1;
+    } catch (const char* e) {
+        DebugPrintf("%s:%s\n", "CBcbGrEditDraw::ProcDrawCompSel", e);
+        return 0;
+    }
+}
+
+int CBcbGrEditDraw::ProcDraw()
+{
+    RECT rc;
+    if (!GetClientRect(&rc)) return DrawFailed("!GetClientRect");
+    BcbDrawTextLines(m_vLine, rc.left, rc.top, m_iFontSize, 0, 0.0, false, 0);
+    CBcbDesktop* desktop = GetDesktop();
+    if (!desktop) return DrawFailed("!pDesktop");
+    if (desktop->GetFocusObj() != this) return 1;
+    const char* line = m_strCOrder.GetLine(m_iCursorY);
+    int width = 0;
+    if (line && m_iCursorX > 0) {
+        const std::string head(line, std::min(strlen(line), size_t(m_iCursorX)));
+        width = std::max(0, GetStrDspWidthByFont(head.c_str(), m_iFontSize, m_vLine.front().fontType));
+    }
+    m_Caret.x = rc.left + width - m_iFontSize / 4;
+    m_Caret.y = rc.top + m_iCursorY * m_iFontSize;
+    m_Caret.fontSize = m_iFontSize;
+    DrawListPushText(&m_Caret);
+    // The input method's own candidates open just below the caret.
+    PlatImeSetCandidateRect(rc.left + width, m_Caret.y, std::max(1, int(rc.right) - (rc.left + width)), m_iFontSize);
+    if (desktop->GetCompositionText().empty()) return 1;
+    const double charWidth = GetFontFWidth(m_iFontSize, 0);
+    if (!ProcDrawComposition(rc.left, rc.top, desktop, charWidth)) return DrawFailed("!ProcDrawComposition");
+    if (desktop->GetTargetClauseStart() >= 0 && !ProcDrawCompSel(rc.left, rc.top, desktop, charWidth))
+        return DrawFailed("!ProcDrawCompSel");
+    return 1;
 }

@@ -12,6 +12,7 @@
 
 #include "BcbDfm.h"
 #include "BcbDfmScrollBar.h"
+#include "BcbDfmDesktop.h"
 #include "drawList.h"
 
 class CPackTexture;
@@ -37,7 +38,8 @@ void SetTexDepthByVram128M();
 
 // Records laid line under line at (x, y), a pixels apart (also their font
 // size); the first indented. With frame set a filled box of frameColor
-// (ARGB) goes behind each line, its width the bytes times charWidth.
+// (ARGB) goes behind each line that has text, from where its text starts,
+// as wide as its bytes times charWidth.
 void BcbDrawTextLines(std::vector<TEXTDRAW>& recs, int x, int y, int a, int indent, double charWidth, bool frame,
                       uint32_t frameColor);
 // Wraps each line to dspWidth pixels at any character boundary, at least one
@@ -196,4 +198,46 @@ private:
     std::vector<SPRITEDRAW> m_vRail;
     std::vector<SPRITEDRAW> m_vCurMid;
     CPackTexture* m_pTex[BCBBAR_GR_NUM] = {};
+};
+
+// The text edit's drawing: a text record per line, and while it has the
+// focus the caret, the composition green on white boxes from the caret on,
+// and its target clause in red over it. What fits comes from the client
+// rectangle: a byte is half the font size wide, a line one font size high.
+class CBcbGrEditDraw : public CBcbGrEdit {
+public:
+    CBcbGrEditDraw();
+    int ProcSetWindowPos() override;
+    int ProcDraw() override;
+    int InvalidateDraw() override;
+    // At most 255 bytes, so a line fits a text record.
+    void ClampLineLength(int& length) override;
+    int GetLineNum() const override { return int(m_vLine.size()); }
+    // A count outside 1 to 5 is ignored.
+    int SetLineNum(int count) override;
+    void SetFontType(int type) override;
+    void SetColor(uint8_t red, uint8_t green, uint8_t blue);
+    int ProcDrawComposition(int left, int top, const CBcbDesktop* desktop, double charWidth);
+    int ProcDrawCompSel(int left, int top, const CBcbDesktop* desktop, double charWidth);
+    // Bytes per line and rows of the client rectangle, each at least 1.
+    int GetStrWidthAndHeight(int* chars, int* rows);
+
+    const std::vector<TEXTDRAW>& GetLineRecords() const { return m_vLine; }
+    const TEXTDRAW& GetCaretRecord() const { return m_Caret; }
+    const std::vector<TEXTDRAW>& GetCompositionRecords() const { return m_vComp; }
+    const std::vector<TEXTDRAW>& GetClauseRecords() const { return m_vClause; }
+
+private:
+    // The composition cut as it is drawn: its first chunk the rest of the
+    // caret's line, then whole lines.
+    int SplitComposition(const CBcbDesktop* desktop, StrControl& chunks) const;
+
+    std::vector<TEXTDRAW> m_vLine;
+    TEXTDRAW m_Caret;
+    std::vector<TEXTDRAW> m_vComp;
+    std::vector<TEXTDRAW> m_vClause;
+    int32_t m_iLeft = 0;
+    int32_t m_iTop = 0;
+    int32_t m_iRight = 0;
+    int32_t m_iBottom = 0;
 };

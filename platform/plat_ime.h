@@ -23,12 +23,12 @@ bool PlatImeIsOpen();
 // Opening starts the window system's text input, closing stops it and drops
 // any composition; either posts WM_IME_NOTIFY with IMN_SETOPENSTATUS.
 void PlatImeSetOpen(bool open);
-// Where the input method may show its candidates, in client coordinates.
+// Where the input method may show its candidates: a rectangle of the 800 by
+// 600 client area, also when the window is scaled or letterboxed.
 void PlatImeSetCandidateRect(int x, int y, int width, int height);
-// Drops the composition in progress.
-void PlatImeCancelComposition();
 
-// Shift-JIS strings of the last WM_IME_COMPOSITION.
+// Shift-JIS strings of the last WM_IME_COMPOSITION. A character that has no
+// Shift-JIS form is left out.
 const std::string& PlatImeGetResultString();
 const std::string& PlatImeGetCompositionString();
 const std::vector<uint8_t>& PlatImeGetCompositionAttr();

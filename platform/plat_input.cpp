@@ -98,6 +98,8 @@ void PlatInputRead(PlatInputSnapshot& out)
     out = PlatInputSnapshot{};
     if (const PlatInputHook hook = g_hook.load()) {
         hook(out);
+        // The input method is the program's own state, not a device.
+        out.imeOpen = out.imeOpen || PlatImeIsOpen();
         return;
     }
     if (SDL_WasInit(SDL_INIT_VIDEO)) {

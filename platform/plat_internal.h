@@ -26,3 +26,5 @@ void PlatImeOnTextEditing(const char* utf8, int start, int length);
 void PlatImeOnTextInput(const char* utf8);
 bool PlatImeIsComposing();
 void PlatImeReset();
+// The candidate rectangle last given to the window system, in window pixels.
+bool PlatImeGetCandidateRect(SDL_Rect& out);

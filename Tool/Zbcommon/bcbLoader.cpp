@@ -85,9 +85,9 @@ CBcbWin* BcbLoaderNewObject(int classIndex)
     case BCBCLASS_DRAGPANEL: return new CBcbGrDragPanelDraw;
     case BCBCLASS_SCROLLBAR: return new CBcbScrollBarDraw;
     case BCBCLASS_LIST: return new CBcbItemList;
+    case BCBCLASS_EDIT: return new CBcbGrEditDraw;
     case BCBCLASS_FORM_CHRMSG: return new CBcbChrMsgForm;
     case BCBCLASS_FORM_CHAT: return new CBcbChatForm;
-    // The text edit comes with the rest of the toolkit.
     default: return nullptr;
     }
 }

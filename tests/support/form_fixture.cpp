@@ -45,6 +45,11 @@ std::string DfmObject(const std::string& name, const char* cls, int l, int t, in
            "\n Width = " + std::to_string(w) + "\n Height = " + std::to_string(h) + "\n" + body + children + "end\n";
 }
 
+std::string DfmForm(const std::string& name, int left, int top, int width, int height, const std::string& children)
+{
+    return DfmObject(name, "TForm", left, top, width, height, " Position = poDesigned\n", children);
+}
+
 FormFixture::FormFixture(const char* tag) : m_Folder(tag)
 {
     g_pFixture = this;

@@ -26,6 +26,8 @@ struct FormEvent {
 // lines (each ending in a line feed) and the children's blocks.
 std::string DfmObject(const std::string& name, const char* cls, int l, int t, int w, int h,
                       const std::string& body = "", const std::string& children = "");
+// A "TForm" block with "Position" around the children's blocks.
+std::string DfmForm(const std::string& name, int left, int top, int width, int height, const std::string& children);
 
 class FormFixture {
 public:

@@ -176,3 +176,10 @@ void FrameStepper::OnFlush()
 {
     if (g_pStepper) g_pStepper->m_records = DrawListSnapshot();
 }
+
+void FrameStepper::DispatchMessages(WNDPROC proc)
+{
+    PlatMsg msg {};
+    while (PlatPeekMessage(msg))
+        if (msg.message != WM_QUIT) proc(msg.hWnd, msg.message, msg.wParam, msg.lParam);
+}

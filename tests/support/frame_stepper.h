@@ -22,6 +22,7 @@
 
 #include "drawList.h"
 #include "plat_input.h"
+#include "plat_window.h"
 
 struct TASKNODE;
 
@@ -69,6 +70,10 @@ public:
     void Click(int x, int y);
     void RightClick(int x, int y);
     void PressKey(PlatKey key);
+    // Hands every waiting window message to proc (the game's WndProc, say),
+    // as the main loop does before it runs a frame; window-system events
+    // pushed into SDL become their messages here.
+    static void DispatchMessages(WNDPROC proc);
 
     // Frames run by this stepper, and the draw records of the last frame drawn.
     int Frame() const { return m_nFrame; }
