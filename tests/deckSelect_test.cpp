@@ -11,6 +11,7 @@
 #include "Gloabel.h"
 #include "bcbDrawObj.h"
 #include "bcbGameObj.h"
+#include "cardList.h"
 #include "deckEdit.h"
 #include "deck_select.h"
 #include "display_fixture.h"
@@ -381,14 +382,14 @@ TEST_F(DeckSelectTest, HoveringAMenuButtonShowsItsHelpUntilTheNextOne)
     EXPECT_NE(help().find("help save 1|help save 2|"), std::string::npos) << "kept after leaving";
 }
 
-// Deck edit and the card list come back to deck choice until they are built;
-// character select gives the title back.
+// Deck edit comes back to deck choice until it is built; character select
+// gives the title back.
 TEST_F(DeckSelectTest, LeavingFadesOutAndStartsTheNextScreen)
 {
     struct Case {
         int command;
         int next;
-    } cases[] = {{DECKSEL_ID_EDIT, DECKEDIT_TASK_ID}, {DECKSEL_ID_CARDLIST, 264}, {DECKSEL_ID_END, 261}};
+    } cases[] = {{DECKSEL_ID_EDIT, DECKEDIT_TASK_ID}, {DECKSEL_ID_CARDLIST, CARDLIST_TASK_ID}, {DECKSEL_ID_END, 261}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         Open();
@@ -398,10 +399,13 @@ TEST_F(DeckSelectTest, LeavingFadesOutAndStartsTheNextScreen)
         EXPECT_EQ(Step(), 3);
         TASKNODE* old = TaskScan(DECKSELECT_TASK_ID);
         ASSERT_GT(stepper->StepUntil([old] { return TaskScan(DECKSELECT_TASK_ID) != old; }, 100), 0);
-        EXPECT_EQ(Obj(DECKSEL_ID_FORM) != nullptr, c.next != 261) << "the form goes with its screen";
+        EXPECT_EQ(Obj(DECKSEL_ID_FORM) != nullptr, c.next == DECKEDIT_TASK_ID) << "the form goes with its screen";
         if (c.next == 261) {
             EXPECT_NE(TaskScan(MENU_TASK_ID), nullptr);
             TaskDeleteById(MENU_TASK_ID);
+        } else if (c.next == CARDLIST_TASK_ID) {
+            EXPECT_NE(TaskScan(CARDLIST_TASK_ID), nullptr);
+            TaskDeleteById(CARDLIST_TASK_ID);
         } else {
             EXPECT_NE(TaskScan(DECKSELECT_TASK_ID), nullptr);
             TaskDeleteById(DECKSELECT_TASK_ID);

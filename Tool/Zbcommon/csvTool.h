@@ -15,10 +15,14 @@ public:
     // The cell's text, or null (with a trace) outside the table.
     virtual const char* GetCellStr(int line, int column) const;
     int GetColumnNum() const { return m_iColumnNum; }
+    // The cells the line itself holds; the table pads shorter lines with
+    // empty cells. 0 outside the table.
+    int GetCellNum(int line) const;
 
 protected:
     int m_iColumnNum = 0;
 
 private:
     std::vector<std::vector<std::string>> m_ppszData;
+    std::vector<int> m_vCellNum;
 };
