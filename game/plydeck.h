@@ -133,12 +133,9 @@ int PlyHandPrev(int i);
 int PlyHandAt(int i);
 void PlyHandBegin();
 int PlyHandInput(const INPUTSTATE* in);
-// The hand cursor, -1 for none.
-int PlyHandCursor();
 
 void PlyPayBegin();
 int PlyPayInput(const INPUTSTATE* in);
-int PlyPayCursor();
 
 void PlyAtkTargetBegin();
 int PlyAtkTargetInput(const INPUTSTATE* in);

@@ -34,6 +34,8 @@ constexpr int kCell = 8;
 // The player whose stack is viewed, and whether the view is the break target's.
 int g_nViewUser = 0;
 int g_bBrkView = 0;
+// The top card's own picture is kept in its stack until the view ends.
+int g_bPictureKept = 0;
 
 CardStack* RingAt(int n)
 {
@@ -89,6 +91,7 @@ void EnterView(int brk)
     for (CardStack* s = top->pNext; s && s != top && PlyBrowse.size < kRingMax; s = s->pNext) ++PlyBrowse.size;
     PlyBrowse.more = top->pNext && top->pNext != top;
     top->pSavedTexture = top->pTop->sprite.pTexture;
+    g_bPictureKept = 1;
     Show(0);
     const SPRITEDRAW& at = top->pTop->sprite;
     DeckSetStackBrowse(g_nViewUser, PlyBrowse.more ? 1 : 2, at.x, at.y);
@@ -97,9 +100,10 @@ void EnterView(int brk)
 
 void RestoreTop()
 {
-    if (!g_pFocusRule) return;
-    if (g_pFocusRule->pSavedTexture) g_pFocusRule->pTop->sprite.pTexture = g_pFocusRule->pSavedTexture;
+    if (!g_pFocusRule || !g_bPictureKept) return;
+    g_pFocusRule->pTop->sprite.pTexture = g_pFocusRule->pSavedTexture;
     g_pFocusRule->pSavedTexture = nullptr;
+    g_bPictureKept = 0;
 }
 
 void SetAlpha(SPRITEDRAW& s, float a)
@@ -127,7 +131,13 @@ int ClickedViewedCell(const INPUTSTATE* in, int ignoreMarks)
 
 void ShowKeyCursorAtFocus()
 {
-    ShowKeyCursorAt(FieldCard(g_nPowerUser, g_nPowerDeck, g_nPowerIndex));
+    if (!FieldCard(g_nPowerUser, g_nPowerDeck, g_nPowerIndex)) {
+        HideKeyCursor();
+        return;
+    }
+    int x = 0, y = 0;
+    PlyFocusPos(&x, &y);
+    VsSetKeyCursor(1, x + kKeyCursorDx, y + kKeyCursorDy);
 }
 
 // Moves the field focus by the keys, or hit-tests it under the pointer.
@@ -217,7 +227,6 @@ char g_MenuText[256];
 
 void PlyIdleBegin(const INPUTSTATE* in)
 {
-    if (g_pFocusRule) PlyLeaveRuleView();
     PlyFocusClear();
     PlyFocusBegin(0);
     if (in) DeckLeaveBtnHover(in);
@@ -261,6 +270,7 @@ int PlyFieldInput(TASKDESC*, const INPUTSTATE* in, PlayerDeck* deck, int mainPha
             g_pFocusRule = BlGetInflTop(g_nPowerUser, g_nPowerDeck);
             DebugPrintf("g_nPowerUser:%d, g_nPowerDeck:%d\n", g_nPowerUser, g_nPowerDeck);
         }
+        DebugPrintf("%s(%d)\n", __FILE__, __LINE__);
         DebugPrintf("nselect:%s before EnterRuleView:g_pFocusRule->pNext:%p\n", g_pFocusRule->pTop->pCard->name,
                     static_cast<void*>(g_pFocusRule->pNext));
         EnterRuleView();

@@ -394,7 +394,6 @@ int PlyHandFirst() { return RunFirst(kHandRun); }
 int PlyHandNext(int i) { return RunNext(kHandRun, i); }
 int PlyHandPrev(int i) { return RunPrev(kHandRun, i); }
 int PlyHandAt(int i) { return RunAt(kHandRun, i); }
-int PlyHandCursor() { return g_nHandCursor; }
 
 int PlyHandArrows(const INPUTSTATE* in, PlayerDeck* deck)
 {
@@ -431,8 +430,6 @@ int PlyHandInput(const INPUTSTATE* in)
 // ---------------------------------------------------------------------------
 // The payment
 // ---------------------------------------------------------------------------
-
-int PlyPayCursor() { return g_nPayCursor; }
 
 void PlyPayBegin()
 {
