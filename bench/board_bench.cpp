@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Gloabel.h"
+#include "benchGame.h"
 #include "boardAction.h"
 #include "boardState.h"
 #include "deckTask.h"
@@ -44,8 +45,6 @@ namespace {
 
 constexpr double kFrameBudgetMs = 1000.0 / 30.0;
 std::string g_PngPath;
-
-LRESULT QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 // The pointer rests on the menu's first item.
 void PointerOnMenu(PlatInputSnapshot& out)
@@ -143,26 +142,13 @@ const char* WidestGuide()
 }
 
 struct BoardScene {
-    HWND hWnd = nullptr;
+    BenchGame game;
     std::vector<DECKENTRY> lists[2];
     bool ok = false;
 
     BoardScene()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        const char* dir = getenv("ORV_GAME_DIR");
-        PlatSetProgramFolder(dir ? dir : ORV_BENCH_GAME_DIR);
-        g_Memory.Create(32u << 20);
-        if (!PackSetup() || !CardTableSetup()) return;
-        PlatWindowSystemInit("Lumbrook");
-        hWnd = PlatCreateWindow({"Orvinta", 800, 600, QuietProc});
-        const DSPOPTION option = {1, 0, 0, 0, DSP_DEVFLAG_SOFTWARE, 0};
-        if (!DspInit(hWnd, &option)) return;
-        TexSetDepth32(1);
-        g_pTexMng = new CTexMng;
-        CreateDibForDrawText();
-        StartupCreateResource();
+        if (!game.ok) return;
         PlatSetInputHook(PointerOnMenu);
         TASKDESC desc;
         TaskInitDesc(&desc);
@@ -173,7 +159,6 @@ struct BoardScene {
         DeckTaskCreate(1);
         TaskExecAll(0);
         DeckSetSpeed(4.0f);
-
         // 40 cards a side, characters and break cards from the card table.
         for (int player = 0; player < 2; ++player) {
             for (int ix = 0, n = 0; n < 40 && ix < GlobalGetCardNum(); ++ix) {
@@ -227,15 +212,6 @@ struct BoardScene {
         TaskDeleteAll();
         BlReleaseDeck(0);
         BlReleaseDeck(1);
-        StartupReleaseResource();
-        ReleaseDibForDrawText();
-        delete g_pTexMng;
-        g_pTexMng = nullptr;
-        DspRelease(hWnd);
-        PlatWindowSystemQuit();
-        CardTableRelease();
-        PackRelease();
-        g_Memory.Release();
     }
 };
 

@@ -1,18 +1,30 @@
-// The CPU opponent's choices on the largest positions a match can reach: 40
-// cards a side, spread over every zone. Each choice runs inside one frame's
-// slice of its sync thread or of the battle's guard question, so its time is
-// shown in percent of the 33.3 ms frame ("frame_pct").
+// The CPU opponent's choices on the largest positions a match can reach (40
+// cards a side, spread over every zone), and its whole turns on the sample
+// data. Each choice runs inside one frame's slice of its sync thread or of the
+// battle's guard question, so its time is shown in percent of the 33.3 ms
+// frame ("frame_pct").
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Gloabel.h"
+#include "benchGame.h"
+#include "boardAction.h"
 #include "boardRules.h"
 #include "boardState.h"
+#include "chr_select.h"
 #include "cpuBlThink.h"
+#include "deckTask.h"
+#include "inter_msn.h"
+#include "plat_input.h"
+#include "syncThread.h"
+#include "taskList.h"
 
 namespace {
 
@@ -197,6 +209,160 @@ void BM_Discard(benchmark::State& state)
     Measure(state, [&] { benchmark::DoNotOptimize(CpuBlDiscardSelect(1)); });
 }
 BENCHMARK(BM_Discard);
+
+// ---------------------------------------------------------------------------
+// Whole CPU turns on the sample data: the opponent's own deck against
+// another opponent's, the real board task, action queue, sync threads and
+// turn driver at the board's fastest speed, the human passing every turn and
+// declining every guard. An iteration is one CPU turn; the frames it takes
+// are drawn but only their exec pass and sync-thread pass are timed, the
+// work the CPU adds to a frame, in processor time (a busy machine makes the
+// hand-over to a sync thread wait for a core, which is not the CPU's work):
+// "turn_pct" is a turn's time in the turn driver and the sync threads,
+// "slice_max_pct" the longest of one frame, and "frame_max_pct" the longest
+// exec and sync pass with everything else the frame ran (the board's moves,
+// the card faces they fetch), all in percent of the 33.3 ms frame.
+// ---------------------------------------------------------------------------
+
+bool g_bPress = false;
+
+// The guide lines that wait for the player are clicked through: the left
+// button goes down and up on alternate frames.
+void ClickEveryOtherFrame(PlatInputSnapshot& out)
+{
+    out = {};
+    out.x = 400;
+    out.y = 300;
+    out.physicalLeft = g_bPress;
+}
+
+double g_TurnProcSeconds = 0;
+
+// Processor time of every thread of the process: the sync threads' work
+// without the time spent waiting to be scheduled on a busy machine.
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+int BattleStandInExec(TASKDESC* task)
+{
+    if (task->progno < 2000) return 0;
+    const double start = ProcessSeconds();
+    CpuBlTurnProc(task);
+    g_TurnProcSeconds += ProcessSeconds() - start;
+    return 0;
+}
+
+int BattleStandInMessage(TASKDESC* task, int32_t code, void* object, int32_t argument)
+{
+    ActBattleBlock* const block = static_cast<ActBattleBlock*>(object);
+    if (CpuBlGuardQueryCB(task, code, block, argument, nullptr)) return 0;
+    if (code == VSMSG_PLY_GUARD) block->nAnswer = ACT_ANSWER_NO_GUARD;
+    return 0;
+}
+
+struct TurnScene {
+    BenchGame game;
+    DECKENTRY human[CPUDECK_ENTRY_NUM] = {};
+    TASKDESC* battle = nullptr;
+
+    explicit TurnScene(int npc)
+    {
+        if (!game.ok || !ChrSelLoadCPUDeck(npc == 5 ? 2 : npc + 1)) return;
+        std::copy(std::begin(g_CpuDeck), std::end(g_CpuDeck), human);
+        if (!ChrSelLoadCPUDeck(npc)) return;
+        g_iIntmNpcNo = npc;
+        SyncThRelease();
+        SyncThInit();
+        PlatSetInputHook(ClickEveryOtherFrame);
+        TASKDESC desc;
+        TaskInitDesc(&desc);
+        strcpy(desc.name, "VsMode");
+        desc.id = VSMODE_TASK_ID;
+        desc.exec = BattleStandInExec;
+        desc.message = BattleStandInMessage;
+        battle = &TaskCreate(&desc)->desc;
+        DeckTaskCreate(1);
+        TaskExecAll(0);
+        DeckSetSpeed(4.0f);
+        NewMatch();
+    }
+    ~TurnScene()
+    {
+        PlatSetInputHook(nullptr);
+        SyncThRelease();
+        TaskDeleteAll();
+        BlReleaseDeck(0);
+        BlReleaseDeck(1);
+    }
+    void NewMatch()
+    {
+        BlReleaseDeck(0);
+        BlReleaseDeck(1);
+        BlSetupDeck(0, human, 1, CPUDECK_ENTRY_NUM);
+        BlSetupDeck(1, g_CpuDeck, 1, CPUDECK_ENTRY_NUM);
+        ActQueueDeal();
+        for (int i = 0; i < 3000 && ActGetCount(); ++i) Frame();
+        BlUpdateDrawCount();
+    }
+    struct Slice {
+        double cpu;    // the turn driver and the sync threads' pass
+        double frame;  // the whole exec pass and the sync threads' pass
+    };
+    // One frame, drawn; answers the times of its parts that are not drawing.
+    Slice Frame()
+    {
+        g_bPress = !g_bPress;
+        g_TurnProcSeconds = 0;
+        const double start = ProcessSeconds();
+        TaskExecAll(0);
+        const double sync = ProcessSeconds();
+        SyncThExec();
+        const double end = ProcessSeconds();
+        AppRender();
+        AppPresent();
+        return {g_TurnProcSeconds + (end - sync), end - start};
+    }
+};
+
+void BM_WholeCpuTurn(benchmark::State& state)
+{
+    const int npc = int(state.range(0));
+    TurnScene scene(npc);
+    if (!scene.battle) {
+        state.SkipWithError("no sample data, no display or no opponent's deck");
+        return;
+    }
+    double total = 0, longest = 0, longestFrame = 0;
+    int frames = 0, turns = 0;
+    for (auto _ : state) {
+        scene.battle->progno = 2000;
+        int n = 0;
+        for (; n < 20000 && scene.battle->progno >= 2000; ++n) {
+            const TurnScene::Slice spent = scene.Frame();
+            total += spent.cpu;
+            longest = std::max(longest, spent.cpu);
+            longestFrame = std::max(longestFrame, spent.frame);
+        }
+        frames += n;
+        ++turns;
+        // A match that ended, or a deck running out, starts again untimed.
+        if (scene.battle->progno < 1000 || BlGetDeck(0)->deck.nCount < 10 || BlGetDeck(1)->deck.nCount < 10) {
+            state.PauseTiming();
+            scene.NewMatch();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["turn_pct"] = turns ? 100.0 * total / turns / kFrameSeconds : 0.0;
+    state.counters["slice_max_pct"] = 100.0 * longest / kFrameSeconds;
+    state.counters["frame_max_pct"] = 100.0 * longestFrame / kFrameSeconds;
+    state.counters["frames_per_turn"] = turns ? double(frames) / turns : 0.0;
+    state.SetLabel("opponent " + std::to_string(npc) + ", goal: longest slice under 6 %");
+}
+BENCHMARK(BM_WholeCpuTurn)->DenseRange(2, 5)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
