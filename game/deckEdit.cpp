@@ -1,16 +1,37 @@
 #include "deckEdit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "BcbDfmDesktop.h"
+#include "BcbDfmItemList.h"
+#include "BcbDfmScrollBar.h"
+#include "EvScript.h"
+#include "bcbDrawObj.h"
+#include "bcbGameObj.h"
+#include "bcbLoader.h"
+#include "cardAsyncLoad.h"
 #include "deck_select.h"
 #include "log.h"
+#include "objIdTable.h"
+#include "taskList.h"
+#include "texture.h"
 
 std::vector<DECKENTRY> g_DeckEditTmpDeck;
 std::vector<DECKENTRY> g_DeckEditViewDeck;
 int32_t g_bDeckEditPoolShown = 0;
 std::vector<uint8_t> g_DeckEditLastOwn;
+std::vector<CBcbGrNum*> g_DeckEditNums;
+std::vector<DECKEDITCELL> g_DeckEditCells;
+std::vector<CBcbGrSButton*> g_DeckEditChkBtns;
+std::vector<CBcbGrSButton*> g_DeckEditRaceBtns;
+uint64_t g_DeckEditRaceMask = 0;
+int32_t g_bDeckEditIconEntered = 0;
+CCardAsyncLoad* g_pDeckEditLoader = nullptr;
+int32_t g_bDeckEditNoInvalidate = 0;
+SPRITEDRAW g_DeckEditBigCard = {};
 
 // Bit b of the mask is the race of bit b of the cards' class icons: the
 // first mask's bits 0 to 31, then the second's bits 0 to 12.
@@ -163,18 +184,24 @@ int DeckEditChangeDeckCard(uint32_t ix, int change)
     g_DeckEditTmpDeck.erase(std::remove_if(g_DeckEditTmpDeck.begin(), g_DeckEditTmpDeck.end(),
                                            [](const DECKENTRY& e) { return e.num == 0; }),
                             g_DeckEditTmpDeck.end());
+    DeckEditSetInfNum();
     return DECKEDIT_CHANGE_DONE;
 }
 
 const char* DeckEditAddDelCard(uint32_t ix, int change)
 {
     if (change > 0) {
-        if (DeckEditGetTotalCardNum() >= DECKEDIT_CARD_MAX) return kMsgDeckFull;
         const CARDDATA* card = GlobalGetCardByIx(ix);
         // A card without a name shares it with no other card, as in GlobalCheckDeck.
         const int sameName = !card ? 0 : card->name[0] ? DeckEditGetCardNumInDeckByCarName(card->name)
                                                         : DeckEditGetCardNumInDeck(ix);
-        if (sameName >= DECK_NAME_LIMIT) return kMsgNameLimit;
+        const char* refusal = DeckEditGetTotalCardNum() >= DECKEDIT_CARD_MAX ? kMsgDeckFull
+                              : sameName >= DECK_NAME_LIMIT                  ? kMsgNameLimit
+                                                                             : nullptr;
+        if (refusal) {
+            BcbMessageBox(refusal, BCBMSGBOX_ATTENTION, nullptr);
+            return refusal;
+        }
     }
     DeckEditChangeDeckCard(ix, change);
     return nullptr;
@@ -224,6 +251,20 @@ void DeckEditCountInfNum(int nums[DECKEDIT_NUM_NUM])
     }
 }
 
+namespace {
+
+// What the all-cards counter shows; the count it would show when the form
+// lacks it.
+int DeckEditShownTotal()
+{
+    if (g_DeckEditNums.size() > size_t(DECKEDIT_NUM_TOTAL)) return g_DeckEditNums[DECKEDIT_NUM_TOTAL]->GetDspNum();
+    int nums[DECKEDIT_NUM_NUM];
+    DeckEditCountInfNum(nums);
+    return nums[DECKEDIT_NUM_TOTAL];
+}
+
+}  // namespace
+
 int DeckEditCopyTmpDeckToUserData()
 {
     try {
@@ -233,9 +274,7 @@ int DeckEditCopyTmpDeckToUserData()
         if (GlobalGetCurDeckIx() == GlobalGetMainDeckIx()) {
             // What the all-cards counter shows, not the sum of the entries:
             // cards the counters leave out do not make up the 40.
-            int nums[DECKEDIT_NUM_NUM];
-            DeckEditCountInfNum(nums);
-            if (nums[DECKEDIT_NUM_TOTAL] != DECK_CARD_NUM) return 0;
+            if (DeckEditShownTotal() != DECK_CARD_NUM) return 0;
             if (GlobalCheckDeck(&image) != DECKCHK_OK) ORV_THROW("not ok");
         }
         DECKDATA* deck = GlobalGetCurDeck();
@@ -330,23 +369,820 @@ bool DeckEditCardBefore(uint32_t a, uint32_t b, const DECKEDITFILTER& filter)
     return ca->cardNo < cb->cardNo;
 }
 
-int DeckEditEnumPrefixObj(const char* prefix, std::vector<CBcbWin*>& list, int formId)
+// ---------------------------------------------------------------------------
+// Counters
+// ---------------------------------------------------------------------------
+
+int DeckEditPushNumObj(const BCBWINLIST& list, const char* name)
+{
+    bool found = false;
+    try {
+        for (size_t i = 0; i < list.size(); i++) {
+            if (!list[i]) {
+                DebugPrintf("i:%d\n", int(i));
+                ORV_THROW("!vList[i]");
+            }
+            auto* num = dynamic_cast<CBcbGrNum*>(list[i]);
+            if (!num) {
+                DebugPrintf("%s\n", list[i]->GetFullName());
+                ORV_THROW("!pNum");
+            }
+            char own[CBCWIN_NAME_SIZE * 4];
+            if (!num->GetNameRemoveFormName(own, sizeof own)) ORV_THROW("!GetName");
+            if (strcmp(own, name) != 0) continue;
+            g_DeckEditNums.push_back(num);
+            found = true;
+        }
+        if (!found) DebugPrintf("%s not found\n", name);
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "DeckEditPushNumObj", text);
+    }
+    return found ? 1 : 0;
+}
+
+int DeckEditInitNumInf()
 {
     try {
-        CBcbWin* obj = g_pDesktop ? g_pDesktop->GetObjByID(formId) : nullptr;
-        if (!obj || !obj->AsForm()) ORV_THROW("!pForm");
-        CBcbWin* first = obj->Child();
-        if (!first) ORV_THROW("!pBcbWin");
-        if (!first->EnumObjByCB(EnumPrefixObjOnFormCB, const_cast<char*>(prefix), &list)) ORV_THROW("enum was fail");
+        BCBWINLIST list;
+        if (!DeckEditEnumPrefixObj("number_", list, DECKEDIT_ID_FORM)) ORV_THROW("");
+        for (const char* letter : {"E", "A", "W", "D", "K"}) {
+            if (!DeckEditPushNumObj(list, (std::string("number_C") + letter).c_str())) ORV_THROW("character card");
+            if (!DeckEditPushNumObj(list, (std::string("number_B") + letter).c_str())) ORV_THROW("break card");
+            if (!DeckEditPushNumObj(list, (std::string("number_T") + letter).c_str())) ORV_THROW("total");
+        }
+        if (!DeckEditPushNumObj(list, "number_totalc")) ORV_THROW("total chara");
+        if (!DeckEditPushNumObj(list, "number_totalb")) ORV_THROW("total break");
+        if (!DeckEditPushNumObj(list, "number_total")) ORV_THROW("total all");
         return 1;
     } catch (const char* text) {
-        ORV_TRACE_CATCH(text);
+        DebugPrintf("%s:%s\n", "DeckEditInitNumInf", text);
         return 0;
     }
 }
 
-void DeckEditCreateTask()
+int DeckEditSetInfNum()
 {
-    g_Log.Write("DeckEditCreateTask: not built yet, back to deck choice\n");
-    DeckSelectCreateTask();
+    int nums[DECKEDIT_NUM_NUM];
+    DeckEditCountInfNum(nums);
+    for (size_t i = 0; i < g_DeckEditNums.size() && i < size_t(DECKEDIT_NUM_NUM); i++)
+        g_DeckEditNums[i]->SetDspNum(nums[i]);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The screen
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const char kMsgMainNot40Discard[] = "メインデッキは40枚でなくては\nなりません。編集内容を破棄\nしますか？";
+const char kMsgOtherNot40[] =
+    "カード枚数が４０枚ではありません。現在のデッキではゲームをプレイできませんが、よろしいですか？";
+const char kMsgSaved[] = "セーブしました";
+const char kMsgSaveFailed[] = "セーブに失敗しました";
+const char kMsgMainNot40[] = "メインデッキは40枚でなくては\nなりません。";
+
+CBcbWin* DeckEditObj(int id) { return g_pDesktop ? g_pDesktop->GetObjByID(id) : nullptr; }
+
+CBcbItemList* DeckEditList(int id) { return dynamic_cast<CBcbItemList*>(DeckEditObj(id)); }
+
+CBcbGrSButton* DeckEditButton(int id) { return dynamic_cast<CBcbGrSButton*>(DeckEditObj(id)); }
+
+// The screen's step, or -1 without the task.
+int DeckEditStep()
+{
+    TASKNODE* node = TaskScan(DECKEDIT_TASK_ID);
+    return node ? node->desc.progno : -1;
+}
+
+void DeckEditSetStep(int step)
+{
+    if (TASKNODE* node = TaskScan(DECKEDIT_TASK_ID)) node->desc.progno = uint16_t(step);
+}
+
+void DeckEditEnd()
+{
+    if (DeckEditGetTotalCardNum() == DECK_CARD_NUM) {
+        if (DeckEditCopyTmpDeckToUserData())
+            DeckEditSetStep(DECKEDIT_STEP_LEAVE);
+        else
+            BcbMessageBox(kMsgMainNot40Discard, BCBMSGBOX_YESNO, DeckEditMsgYesNoDestroyEditCB);
+    } else if (GlobalGetCurDeckIx() == GlobalGetMainDeckIx()) {
+        BcbMessageBox(kMsgMainNot40Discard, BCBMSGBOX_YESNO, DeckEditMsgYesNoDestroyEditCB);
+    } else {
+        BcbMessageBox(kMsgOtherNot40, BCBMSGBOX_YESNO, DeckEditMsgYesNoEndEditNot40CB);
+    }
+}
+
+void DeckEditSave()
+{
+    if (!DeckEditCopyTmpDeckToUserData()) {
+        BcbMessageBox(kMsgMainNot40, BCBMSGBOX_ATTENTION, nullptr);
+        return;
+    }
+    BcbMessageBox(SaveUserCardDeckData() ? kMsgSaved : kMsgSaveFailed, BCBMSGBOX_ATTENTION, nullptr);
+}
+
+// A click on the grid adds (left) or removes (right) a copy of the clicked card.
+void DeckEditGridClick(CBcbWin* sender, int code)
+{
+    auto* grid = dynamic_cast<CBcbItemList*>(sender);
+    if (!grid) ORV_THROW("!pList");
+    if (code == BCBMSG_ITEM_LCLICK) {
+        DebugPrintf("lb %d is select\n", grid->m_iClickID);
+        DeckEditAddDelCard(uint32_t(grid->m_iClickID), 1);
+    } else if (code == BCBMSG_ITEM_RCLICK) {
+        DebugPrintf("rb %d is select\n", grid->m_iClickID);
+        DeckEditAddDelCard(uint32_t(grid->m_iClickID), -1);
+    }
+}
+
+void DeckEditRaceSwitch(CBcbWin* sender)
+{
+    auto* button = dynamic_cast<CBcbGrSButton*>(sender);
+    if (!button) {
+        DebugPrintf("%s\n", sender->GetFullName());
+        ORV_THROW("\n cast to sbutton was fail");
+    }
+    CBcbWin* form = DeckEditObj(DECKEDIT_ID_ICON_FORM);
+    if (!form) ORV_THROW("can't get form");
+    form->Show(button->IsChecked() != 0);
+    DeckEditInvalidateCardList();
+    g_bDeckEditIconEntered = 0;
+}
+
+void DeckEditClearRaces()
+{
+    g_bDeckEditNoInvalidate = 1;
+    for (CBcbGrSButton* button : g_DeckEditRaceBtns) button->SetCheck(false);
+    g_bDeckEditNoInvalidate = 0;
+    DeckEditInvalidateCardList();
+}
+
+// A click on a chosen race's icon unchecks that race.
+void DeckEditIconListClick(CBcbWin* sender, int code)
+{
+    if (code != BCBMSG_ITEM_LCLICK) return;
+    auto* list = dynamic_cast<CBcbItemList*>(sender);
+    if (!list) {
+        DebugPrintf("%s\n", sender->GetFullName());
+        ORV_THROW("\n !pList");
+    }
+    if (list->m_iClickID == -1) return;
+    CBcbGrSButton* button = DeckEditButton(list->m_iClickID);
+    if (!button) ORV_THROW("!pBtn");
+    button->SetCheck(false);
+}
+
+// The large picture follows the card under the pointer; away from the grid it clears.
+void DeckEditBigCardRule(int hit)
+{
+    if (!g_pDeckEditLoader) return;
+    if (hit == DECKEDIT_ID_GRID) {
+        CBcbItemList* grid = DeckEditList(DECKEDIT_ID_GRID);
+        if (!grid) ORV_THROW("!pList");
+        const int id = grid->GetMouseRideID();
+        if (id != g_pDeckEditLoader->m_iCurIx) DeckEditRequestBigCard(id);
+    } else if (g_pDeckEditLoader->m_iCurIx != -1) {
+        DeckEditRequestBigCard(-1);
+    }
+}
+
+// The race pop-up opens with the race switch and stays until the pointer has
+// been over it and left it; leaving it with no race chosen also switches the
+// race filter off. With races chosen it opens again over the big-card panel.
+void DeckEditIconPopUpRule(int hit)
+{
+    CBcbWin* obj = DeckEditObj(hit);
+    if (!obj) {
+        DebugPrintf("%s:%s\n", "DeckEditExec", "!pBcbWin");
+        return;
+    }
+    CBcbGrSButton* raceSwitch = DeckEditButton(DECKEDIT_ID_CHECKI);
+    if (!raceSwitch) ORV_THROW("!pBtn");
+    if (!raceSwitch->IsChecked()) return;
+    CBcbWin* form = DeckEditObj(DECKEDIT_ID_ICON_FORM);
+    if (!form) ORV_THROW("!pForm");
+    const char* name = obj->GetFullName();
+    const bool overPopUp = name && strncmp(name, "icon", 4) == 0;
+    if (g_bDeckEditIconEntered && !overPopUp) {
+        form->Show(false);
+        if (DeckEditGetCheckedIconNum() == 0) {
+            raceSwitch->SetCheck(false);
+            DeckEditInvalidateCardList();
+        }
+    }
+    if (!g_bDeckEditIconEntered && overPopUp) g_bDeckEditIconEntered = 1;
+    if (hit == DECKEDIT_ID_BIGCARD) form->Show(true);
+}
+
+}  // namespace
+
+TASKNODE* DeckEditCreateTask()
+{
+    TASKDESC desc;
+    TaskInitDesc(&desc);
+    snprintf(desc.name, sizeof desc.name, "%s", "DeckEdit");
+    desc.id = DECKEDIT_TASK_ID;
+    desc.priority = DECKEDIT_TASK_PRIORITY;
+    desc.init = DeckEditInitCB;
+    desc.release = DeckEditReleaseCB;
+    desc.exec = DeckEditExec;
+    desc.draw = DeckEditDrawCB;
+    return TaskCreate(&desc);
+}
+
+int DeckEditInitCB(TASKDESC*)
+{
+    g_DeckEditTmpDeck.clear();
+    g_DeckEditCells.clear();
+    g_DeckEditNums.clear();
+    g_DeckEditChkBtns.clear();
+    g_DeckEditRaceBtns.clear();
+    g_DeckEditViewDeck.clear();
+    g_DeckEditLastOwn.assign(OWNCARD_TABLE_SIZE, 0);
+    if (!GlobalLoadOwnCardAtDeckEditEnd(g_DeckEditLastOwn.data())) std::fill(g_DeckEditLastOwn.begin(), g_DeckEditLastOwn.end(), 0);
+    g_DeckEditRaceMask = 0;
+    g_bDeckEditIconEntered = 0;
+    g_DeckEditBigCard = {};
+    g_pDeckEditLoader = new CCardAsyncLoad;
+    g_bDeckEditNoInvalidate = 1;
+    if (!InitDeckEditDFM()) DebugPrintf("%s:%s\n", "DeckEditInitCB", "!InitDeckEditDFM");
+    g_bDeckEditNoInvalidate = 0;
+    DeckEditInvalidateCardList();
+    SetTexDepthByVram32M();
+    return kTaskKeep;
+}
+
+int DeckEditReleaseCB(TASKDESC*)
+{
+    if (!GlobalSaveOwnCardAtDeckEditEnd()) DebugPrintf("%s:%s\n", "DeckEditReleaseCB", "!GlobalSaveOwnCardAtDeckEditEnd");
+    g_DeckEditLastOwn.clear();
+    g_DeckEditLastOwn.shrink_to_fit();
+    g_DeckEditTmpDeck.clear();
+    g_DeckEditCells.clear();
+    // They point into the forms removed here.
+    g_DeckEditNums.clear();
+    g_DeckEditChkBtns.clear();
+    g_DeckEditRaceBtns.clear();
+    DelDFM_Node(DECKEDIT_ID_FORM);
+    DelDFM_Node(DECKEDIT_ID_ICON_FORM);
+    delete g_pDeckEditLoader;
+    g_pDeckEditLoader = nullptr;
+    return kTaskKeep;
+}
+
+int DeckEditExec(TASKDESC* task)
+{
+    try {
+        switch (task->progno) {
+        case DECKEDIT_STEP_FADEIN:
+            if (g_Fade.GetState() != FADE_IDLE) break;
+            g_Fade.Start(FADE_IN, FADE_STEP_SCREEN);
+            task->progno = DECKEDIT_STEP_EDIT;
+            g_Fade.SetVeil(0, 0x80808080, 600, FADE_VEIL_ALL);
+            break;
+        case DECKEDIT_STEP_EDIT: {
+            const int hit = ProcDesktopInput(g_pDesktop, 1, 1);
+            DeckEditBigCardRule(hit);
+            DeckEditIconPopUpRule(hit);
+            break;
+        }
+        case DECKEDIT_STEP_LEAVE:
+            g_Fade.Start(FADE_OUT, FADE_STEP_SCREEN);
+            task->progno = DECKEDIT_STEP_FADEOUT;
+            break;
+        case DECKEDIT_STEP_FADEOUT:
+            if (g_Fade.GetState() != FADE_IDLE) break;
+            SetTexDepthByVram128M();
+            DeckSelectCreateTask();
+            return kTaskDelete;
+        default:
+            DebugPrintf("progno = %d\n", task->progno);
+            ORV_THROW("unknown mode");
+        }
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "DeckEditExec", text);
+    }
+    return kTaskKeep;
+}
+
+int DeckEditDrawCB(TASKDESC* task)
+{
+    // The grid's drawing shows the panels of the cells it fills.
+    DeckEditHideCellPanel();
+    return DesktopDrawTaskCB(task);
+}
+
+int InitDeckEditDFM()
+{
+    try {
+        if (!g_pDesktop) ORV_THROW("!g_pDesktop");
+        if (!LoadDFMFile("test", DeckEditMsgMainCB, g_pDesktop)) {
+            DebugPrintf("%s\n", "test");
+            ORV_THROW("load form error");
+        }
+        if (!g_pDesktop->SetIdByCallBack(GetObjIdByName)) ORV_THROW("set id fail");
+        CBcbItemList* grid = DeckEditList(DECKEDIT_ID_GRID);
+        if (!grid) ORV_THROW("item list not found");
+        if (!DeckEditInitList(grid)) ORV_THROW("");
+        auto* bar = dynamic_cast<CBcbScrollBar*>(DeckEditObj(DECKEDIT_ID_BAR));
+        if (!bar) ORV_THROW("!pBar");
+        const int lines = grid->GetPageLineNum();
+        if (lines >= 1) bar->m_iPage = lines;
+        CBcbWin* form = DeckEditObj(DECKEDIT_ID_FORM);
+        if (!form) ORV_THROW("deck edit form not found");
+        BCBWINLIST checks;
+        char prefix[] = "BTN_check";
+        if (!form->Child() || !form->Child()->EnumObjByCB(EnumPrefixObjOnFormCB, prefix, &checks))
+            ORV_THROW("enum was fail");
+        for (CBcbWin* button : checks)
+            if (auto* panel = dynamic_cast<CBcbGrPanel*>(button->GetRelation())) panel->Show(false);
+        auto* big = dynamic_cast<CBcbGrPanelDraw*>(DeckEditObj(DECKEDIT_ID_BIGCARD));
+        if (!big) ORV_THROW("can't get FORM_DECKEDIT_PNL_DECKCARDBG");
+        big->m_pfnDrawCB = DeckEditBigCardDrawCB;
+        // A deck with cards opens on the deck view, an empty one on the card pool.
+        const DECKDATA* deck = GlobalGetCurDeck();
+        CBcbGrSButton* view = DeckEditButton(deck->entry[0].cardNo != 0 ? DECKEDIT_ID_DECKLIST : DECKEDIT_ID_CARDLIST);
+        if (!view) ORV_THROW("can't get FORM_DECKEDIT_BTN_CARDLIST");
+        view->SetCheck(true);
+        DeckEditTakeSnapshot();
+        DeckEditUpdateChkPanel();
+        if (!LoadDFMFile("test_2", DeckEditMsgIconCB, g_pDesktop)) {
+            DebugPrintf("%s\n", "test_2");
+            ORV_THROW("load form error");
+        }
+        if (!g_pDesktop->SetIdByCallBack(GetObjIdByName)) ORV_THROW("set id fail");
+        CBcbWin* icon = DeckEditObj(DECKEDIT_ID_ICON_FORM);
+        if (!icon || !icon->AsForm()) ORV_THROW("cast error icon form");
+        icon->SetWindowPos(DECKEDIT_ICON_FORM_X, DECKEDIT_ICON_FORM_Y, icon->GetWidth(), icon->GetHeight());
+        icon->Show(false);
+        if (!DeckEditInitIconForm()) ORV_THROW("!DeckEditInitIconForm");
+        return 1;
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "InitDeckEditDFM", text);
+        return 0;
+    }
+}
+
+void DeckEditMsgMainCB(CBcbWin* sender, int code)
+{
+    try {
+        if (!TaskScan(DECKEDIT_TASK_ID)) ORV_THROW("can't scan task");
+        // The set-up's own checks arrive in step 0.
+        if (DeckEditStep() != DECKEDIT_STEP_EDIT || !sender) return;
+        switch (sender->GetId()) {
+        case DECKEDIT_ID_GRID: DeckEditGridClick(sender, code); break;
+        case DECKEDIT_ID_END: DeckEditEnd(); break;
+        case DECKEDIT_ID_DECKLIST: {
+            CBcbGrSButton* view = DeckEditButton(DECKEDIT_ID_DECKLIST);
+            if (view && view->IsChecked() && g_bDeckEditPoolShown) {
+                DeckEditTakeSnapshot();
+                DeckEditInvalidateCardList();
+            }
+            break;
+        }
+        case DECKEDIT_ID_CHECKI: DeckEditRaceSwitch(sender); break;
+        case DECKEDIT_ID_CARDLIST:
+            g_bDeckEditPoolShown = 1;
+            DeckEditInvalidateCardList();
+            break;
+        case DECKEDIT_ID_SAVE: DeckEditSave(); break;
+        case DECKEDIT_ID_CHECKPLUS: DeckEditInvalidateCardList(); break;
+        case DECKEDIT_ID_CHECKCLEAR: DeckEditClearRaces(); break;
+        case DECKEDIT_ID_ICON_LIST: DeckEditIconListClick(sender, code); break;
+        default:
+            if (std::find(g_DeckEditChkBtns.begin(), g_DeckEditChkBtns.end(), sender) != g_DeckEditChkBtns.end())
+                DeckEditInvalidateCardList();
+            break;
+        }
+        DeckEditUpdateChkPanel();
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "DeckEditMsgMainCB", text);
+    }
+}
+
+void DeckEditMsgYesNoDestroyEditCB(CBcbWin* sender, int)
+{
+    if (!TaskScan(DECKEDIT_TASK_ID)) {
+        DebugPrintf("%s:%s\n", "DeckEditMsgYesNoDestroyEditCB", "can't scan task");
+        return;
+    }
+    if (DeckEditStep() == DECKEDIT_STEP_EDIT && sender && sender->GetId() == BCBMSGBOX_ID_YESNO_YES)
+        DeckEditSetStep(DECKEDIT_STEP_LEAVE);
+}
+
+void DeckEditMsgYesNoEndEditNot40CB(CBcbWin* sender, int)
+{
+    if (!TaskScan(DECKEDIT_TASK_ID)) {
+        DebugPrintf("%s:%s\n", "DeckEditMsgYesNoEndEditNot40CB", "can't scan task");
+        return;
+    }
+    if (DeckEditStep() != DECKEDIT_STEP_EDIT || !sender || sender->GetId() != BCBMSGBOX_ID_YESNO_YES) return;
+    DeckEditSetStep(DECKEDIT_STEP_LEAVE);
+    if (!DeckEditCopyTmpDeckToUserData())
+        DebugPrintf("%s:%s\n", "DeckEditMsgYesNoEndEditNot40CB", "!DeckEditCopyTmpDeckToUserData");
+}
+
+void DeckEditInvalidateCardList()
+{
+    if (g_bDeckEditNoInvalidate) return;
+    CBcbItemList* grid = DeckEditList(DECKEDIT_ID_GRID);
+    if (!grid) {
+        DebugPrintf("%s:%s\n", "DeckEditInvalidateCardList", "!pList");
+        return;
+    }
+    grid->Invalidate();
+}
+
+int DeckEditEnumPrefixObj(const char* prefix, BCBWINLIST& list, int formId)
+{
+    try {
+        CBcbWin* obj = DeckEditObj(formId);
+        if (!obj || !obj->AsForm()) ORV_THROW("!pForm");
+        if (!obj->Child()) ORV_THROW("!pBcbWin");
+        if (!obj->Child()->EnumObjByCB(EnumPrefixObjOnFormCB, const_cast<char*>(prefix), &list)) ORV_THROW("enum was fail");
+        return 1;
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "DeckEditEnumPrefixObj", text);
+        return 0;
+    }
+}
+
+void DeckEditRequestBigCard(int32_t ix)
+{
+    if (g_pDeckEditLoader) g_pDeckEditLoader->LoadRequest(ix);
+}
+
+int DeckEditBigCardDrawCB(CBcbGrPanelDraw* panel, SPRITEDRAW* tmpl)
+{
+    if (!g_pDeckEditLoader) return 0;
+    CCardTexture* texture = g_pDeckEditLoader->GetResult();
+    if (!texture) return 0;
+    g_DeckEditBigCard = panel->GetTiles().empty() ? *tmpl : panel->GetTiles().front();
+    g_DeckEditBigCard.pTexture = texture;
+    DrawListPushSprite(&g_DeckEditBigCard);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The grid
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The collected object named exactly so on the form, or null.
+CBcbWin* DeckEditFindByName(const BCBWINLIST& list, const std::string& name)
+{
+    char own[CBCWIN_NAME_SIZE * 4];
+    for (CBcbWin* obj : list)
+        if (obj && obj->GetNameRemoveFormName(own, sizeof own) && name == own) return obj;
+    return nullptr;
+}
+
+// The one number display among the count panel's children whose name begins
+// with the prefix.
+CBcbGrNum* DeckEditCellNum(CBcbGrPanel* panel, const char* prefix, int c, int r, const char* notFound,
+                           const char* illegal, const char* castFail)
+{
+    BCBWINLIST list;
+    if (!panel->Child() || !panel->Child()->EnumObjByCB(EnumPrefixObjOnFormCB, const_cast<char*>(prefix), &list))
+        ORV_THROW(notFound);
+    if (list.size() != 1) {
+        DebugPrintf("i:%d, j:%d, size:%d\n", c, r, int(list.size()));
+        ORV_THROW(illegal);
+    }
+    auto* num = dynamic_cast<CBcbGrNum*>(list[0]);
+    if (!num) ORV_THROW(castFail);
+    return num;
+}
+
+void DeckEditCollectPanels(CBcbItemList* grid, const char* prefix, const char* enumFail, BCBWINLIST& list)
+{
+    if (!grid->EnumObjByCB(EnumPrefixObjOnFormCB, const_cast<char*>(prefix), &list)) ORV_THROW(enumFail);
+    if (list.size() != size_t(DECKEDIT_CELL_NUM)) {
+        DebugPrintf("size:%d\n", int(list.size()));
+        ORV_THROW("list size");
+    }
+}
+
+}  // namespace
+
+int DeckEditInitList(CBcbItemList* grid)
+{
+    try {
+        grid->m_sizeItem.cx = DECKEDIT_ITEM_W;
+        grid->m_sizeItem.cy = DECKEDIT_ITEM_H;
+        const int cards = GlobalGetCardNum();
+        for (int ix = 0; ix < cards && ix < int(OWNCARD_TABLE_SIZE); ix++) {
+            if (DeckEditGetOwnCardNum(ix) == 0) continue;
+            auto* item = new CBcbCardItem;
+            char fullName[32];
+            snprintf(fullName, sizeof fullName, "item:%d", ix);
+            if (!item->Create("item", fullName, 0, 0, 0, 0, 0, 0)) {
+                delete item;
+                ORV_THROW("!pItem->Create");
+            }
+            item->SetID(ix);
+            if (!grid->AddItem(item)) ORV_THROW("!pList->AddItem");
+        }
+        BCBWINLIST numPanels, newPanels;
+        DeckEditCollectPanels(grid, "PNL_num_", "!EnumObjByCB num panel", numPanels);
+        DeckEditCollectPanels(grid, "PNL_new_", "!EnumObjByCB new panel", newPanels);
+        for (int r = 0; r < DECKEDIT_GRID_ROWS; r++) {
+            for (int c = 0; c < DECKEDIT_GRID_COLUMNS; c++) {
+                DECKEDITCELL cell = {};
+                const std::string at = std::to_string(c) + "_" + std::to_string(r);
+                if (CBcbWin* obj = DeckEditFindByName(numPanels, "PNL_num_" + at)) {
+                    cell.pNumPanel = dynamic_cast<CBcbGrPanel*>(obj);
+                    if (!cell.pNumPanel) ORV_THROW("cast num panel");
+                    // The pointer passes through to the card under it.
+                    cell.pNumPanel->Enable(false);
+                    cell.pDeckNum = DeckEditCellNum(cell.pNumPanel, "NUM_L_", c, r, "num deck in not found",
+                                                    "count of num deck in is illegal", "cast num deck in fail");
+                    cell.pOwnNum = DeckEditCellNum(cell.pNumPanel, "NUM_R_", c, r, "num own not found",
+                                                   "count of num own is illegal", "cast num own fail");
+                } else {
+                    DebugPrintf("%s not found", ("PNL_num_" + at).c_str());
+                }
+                CBcbWin* mark = DeckEditFindByName(newPanels, "PNL_new_" + at);
+                if (!mark) ORV_THROW("panel new not found");
+                cell.pNewPanel = dynamic_cast<CBcbGrPanel*>(mark);
+                if (!cell.pNewPanel) ORV_THROW("cast new panel");
+                g_DeckEditCells.push_back(cell);
+            }
+        }
+        if (!DeckEditInitNumInf() || !DeckEditInitFilterBtn()) ORV_THROW("");
+        DeckEditCopyCurDeckToTmpDeck();
+        if (!DeckEditSetInfNum()) ORV_THROW("");
+        grid->m_pfnDrawItem = DeckEditDrawCardCB;
+        grid->m_pfnCompItem = DeckEditSortCB;
+        grid->SetFilter(DeckEditCardFilterCB);
+        CBcbItemList* icons = DeckEditList(DECKEDIT_ID_ICON_LIST);
+        if (!icons) ORV_THROW("!icon list");
+        icons->m_sizeItem.cx = DECKEDIT_ICON_SIZE;
+        icons->m_sizeItem.cy = DECKEDIT_ICON_SIZE;
+        return 1;
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "DeckEditInitList", text);
+        return 0;
+    }
+}
+
+int DeckEditDrawCardCB(CBcbItem* item, CBcbItemList*, int cell)
+{
+    try {
+        if (!item) {
+            DebugPrintf("count:%d\n", cell);
+            ORV_THROW("item is null");
+        }
+        const int id = item->GetId();
+        if (id < 0 || id >= int(OWNCARD_TABLE_SIZE)) {
+            DebugPrintf("id:%d, count:%d\n", id, cell);
+            ORV_THROW("item id is illegal");
+        }
+        if (cell < 0 || cell >= int(g_DeckEditCells.size())) {
+            DebugPrintf("size:%d, count:%d\n", int(g_DeckEditCells.size()), cell);
+            ORV_THROW("count is illegal");
+        }
+        const int own = DeckEditGetOwnCardNum(id);
+        if (own <= 0) return 1;
+        const DECKEDITCELL& at = g_DeckEditCells[size_t(cell)];
+        if (at.pNumPanel) {
+            at.pNumPanel->Show(true);
+            at.pOwnNum->SetDspNum(own);
+            at.pDeckNum->SetDspNum(DeckEditGetCardNumInDeck(uint32_t(id)));
+        }
+        at.pNewPanel->Show(IsNewCard(uint32_t(id)));
+        return 1;
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "DeckEditDrawCardCB", text);
+        return 0;
+    }
+}
+
+void DeckEditHideCellPanel()
+{
+    for (const DECKEDITCELL& cell : g_DeckEditCells) {
+        cell.pNewPanel->Show(false);
+        if (cell.pNumPanel) cell.pNumPanel->Show(false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Filters and races
+// ---------------------------------------------------------------------------
+
+int DeckEditPushChkObj(const BCBWINLIST& list, const char* name)
+{
+    bool found = false;
+    try {
+        for (size_t i = 0; i < list.size(); i++) {
+            if (!list[i]) {
+                DebugPrintf("i:%d\n", int(i));
+                ORV_THROW("!vList[i]");
+            }
+            auto* button = dynamic_cast<CBcbGrSButton*>(list[i]);
+            if (!button) {
+                DebugPrintf("%s\n", list[i]->GetFullName());
+                ORV_THROW("!pBtn");
+            }
+            char own[CBCWIN_NAME_SIZE * 4];
+            if (!button->GetNameRemoveFormName(own, sizeof own)) ORV_THROW("!GetName");
+            if (strcmp(own, name) != 0) continue;
+            g_DeckEditChkBtns.push_back(button);
+            found = true;
+        }
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "DeckEditPushChkObj", text);
+    }
+    return found ? 1 : 0;
+}
+
+int DeckEditInitFilterBtn()
+{
+    try {
+        BCBWINLIST list;
+        if (!DeckEditEnumPrefixObj("BTN_check", list, DECKEDIT_ID_FORM)) ORV_THROW("");
+        for (const char* letter : {"E", "A", "W", "D", "K"})
+            if (!DeckEditPushChkObj(list, (std::string("BTN_check") + letter).c_str())) ORV_THROW("");
+        for (const char* key : {"i", "n", "non", "c", "b", "new", "mb", "ms", "attackb", "attacks", "db", "ds"}) {
+            const std::string name = std::string("BTN_check") + key;
+            if (!DeckEditPushChkObj(list, name.c_str())) {
+                DebugPrintf("%s\n", name.c_str());
+                ORV_THROW("");
+            }
+        }
+        for (const char* name : {"BTN_decklist", "BTN_cardlist"}) {
+            list.clear();
+            if (!DeckEditEnumPrefixObj(name, list, DECKEDIT_ID_FORM) || list.empty())
+                ORV_THROW(strcmp(name, "BTN_decklist") == 0 ? "BTN_decklist can not get" : "BTN_cardlist can not get");
+            if (!DeckEditPushChkObj(list, name)) ORV_THROW("");
+        }
+        for (int f = 0; f < DECKEDIT_FACTION_NUM; f++) g_DeckEditChkBtns[size_t(DECKEDIT_CHK_E + f)]->SetCheck(true);
+        return 1;
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "DeckEditInitFilterBtn", text);
+        return 0;
+    }
+}
+
+void DeckEditUpdateChkPanel()
+{
+    for (CBcbGrSButton* button : g_DeckEditChkBtns)
+        if (CBcbWin* panel = button->GetRelation()) panel->Show(false);
+    for (CBcbGrSButton* button : g_DeckEditChkBtns)
+        if (CBcbWin* panel = button->GetRelation(); panel && button->IsChecked()) panel->Show(true);
+}
+
+const DECKEDITFILTER& DeckEditReadFilter()
+{
+    // Kept between calls: the grid reads it for every card and comparison.
+    static DECKEDITFILTER filter;
+    for (int i = 0; i < DECKEDIT_CHK_NUM; i++)
+        filter.bChecked[i] = size_t(i) < g_DeckEditChkBtns.size() && g_DeckEditChkBtns[size_t(i)]->IsChecked();
+    CBcbGrSButton* match = DeckEditButton(DECKEDIT_ID_CHECKPLUS);
+    filter.bRaceMatch = match && match->IsChecked();
+    filter.vRaceIds.clear();
+    if (CBcbItemList* icons = DeckEditList(DECKEDIT_ID_ICON_LIST)) {
+        for (int i = 0; i < icons->GetFilterItemNum(); i++)
+            if (CBcbItem* item = icons->GetFilterItem(i)) filter.vRaceIds.push_back(uint32_t(item->GetId()));
+    }
+    return filter;
+}
+
+int DeckEditCardFilterCB(CBcbItem* item, int* keep, int)
+{
+    *keep = 0;
+    if (!item) {
+        DebugPrintf("%s:%s\n", "DeckEditCardFilterCB", "!pItem");
+        return 0;
+    }
+    *keep = DeckEditCardShown(uint32_t(item->GetId()), DeckEditReadFilter());
+    return 1;
+}
+
+bool DeckEditSortCB(CBcbItem* a, CBcbItem* b)
+{
+    if (!a || !b) return false;
+    return DeckEditCardBefore(uint32_t(a->GetId()), uint32_t(b->GetId()), DeckEditReadFilter());
+}
+
+int DeckEditGetCheckedIconNum()
+{
+    return int(std::count_if(g_DeckEditRaceBtns.begin(), g_DeckEditRaceBtns.end(),
+                             [](const CBcbGrSButton* b) { return b->IsChecked() != 0; }));
+}
+
+int DeckEditSetIconMaskByChkBtn(CBcbWin* obj)
+{
+    try {
+        const uint64_t mask = DeckEditGetMaskById(obj->GetId());
+        if (!mask) return 1;
+        auto* button = dynamic_cast<CBcbGrSButton*>(obj);
+        if (!button) {
+            DebugPrintf("%s\n", obj->GetFullName());
+            ORV_THROW("!pBtn");
+        }
+        if (button->IsChecked()) {
+            CBcbItemList* icons = DeckEditList(DECKEDIT_ID_ICON_LIST);
+            if (!icons) ORV_THROW("!pList");
+            // The list's columns bound the races chosen at once, and so do
+            // the race weights' 64 bits.
+            if (DeckEditGetCheckedIconNum() > std::min(icons->GetPageColumnNum(), DECKEDIT_RACE_MAX)) {
+                button->SetCheck(false);
+            } else {
+                g_DeckEditRaceMask |= mask;
+                DeckEditAddToIconList(obj->GetId());
+            }
+        } else {
+            g_DeckEditRaceMask &= ~mask;
+            DeckEditDelFromIconList(obj->GetId());
+        }
+        DeckEditInvalidateCardList();
+        return 1;
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "DeckEditSetIconMaskByChkBtn", text);
+        return 0;
+    }
+}
+
+int DeckEditAddToIconList(int id)
+{
+    try {
+        if (!TaskScan(DECKEDIT_TASK_ID)) ORV_THROW("can't scan task");
+        if (DeckEditStep() != DECKEDIT_STEP_EDIT) return 1;
+        CBcbGrSButton* button = DeckEditButton(id);
+        if (!button) ORV_THROW("!pBtn");
+        CBcbItemList* icons = DeckEditList(DECKEDIT_ID_ICON_LIST);
+        if (!icons) ORV_THROW("!pList");
+        if (icons->HasItem(id)) return 1;
+        auto* item = new CBcbIconItem;
+        if (!item->Create("item", "icon", 0, 0, 0, 0, 0, 0)) {
+            delete item;
+            ORV_THROW("!pItem->Create");
+        }
+        item->SetID(id);
+        item->SetTexName(button->GetGrName(1));
+        if (!icons->AddItem(item)) ORV_THROW("!AddItem");
+        icons->Invalidate();
+        return 1;
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "DeckEditAddToIconList", text);
+        return 0;
+    }
+}
+
+int DeckEditDelFromIconList(int id)
+{
+    try {
+        if (!TaskScan(DECKEDIT_TASK_ID)) ORV_THROW("can't scan task");
+        if (DeckEditStep() != DECKEDIT_STEP_EDIT) return 1;
+        CBcbItemList* icons = DeckEditList(DECKEDIT_ID_ICON_LIST);
+        if (!icons) ORV_THROW("!pList");
+        if (icons->HasItem(id)) icons->DelItem(id);
+        return 1;
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "DeckEditDelFromIconList", text);
+        return 0;
+    }
+}
+
+int DeckEditInitIconForm()
+{
+    try {
+        BCBWINLIST list;
+        if (!DeckEditEnumPrefixObj("BTN_check", list, DECKEDIT_ID_ICON_FORM)) ORV_THROW("");
+        for (size_t i = 0; i < list.size(); i++) {
+            if (!list[i]) {
+                DebugPrintf("%d\n", int(i));
+                ORV_THROW("!vList[i]");
+            }
+            auto* button = dynamic_cast<CBcbGrSButton*>(list[i]);
+            if (!button) {
+                DebugPrintf("%s\n", list[i]->GetFullName());
+                ORV_THROW("cast fail");
+            }
+            button->SetCheck(false);
+            if (auto* panel = dynamic_cast<CBcbGrPanel*>(button->GetRelation())) panel->Show(false);
+            g_DeckEditRaceBtns.push_back(button);
+            if (!DeckEditSetIconMaskByChkBtn(button)) ORV_THROW("!DeckEditSetIconMaskByChkBtn");
+        }
+        return 1;
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "DeckEditInitIconForm", text);
+        return 0;
+    }
+}
+
+void DeckEditMsgIconCB(CBcbWin* sender, int code)
+{
+    try {
+        if (!sender) ORV_THROW("!pSender");
+        if (code == BCBMSG_CHECK && !DeckEditSetIconMaskByChkBtn(sender)) ORV_THROW("");
+        if (auto* button = dynamic_cast<CBcbGrSButton*>(sender))
+            if (auto* panel = dynamic_cast<CBcbGrPanel*>(button->GetRelation())) panel->Show(button->IsChecked() != 0);
+    } catch (const char* text) {
+        DebugPrintf("%s:%s\n", "DeckEditMsgIconCB", text);
+    }
 }

@@ -1,12 +1,24 @@
 // Deck edit: the player fills the current deck with cards of the collection.
-// This part holds the deck under edit with its rules and counters, and what
-// the card grid shows and in which order, read from the filter and sort
-// buttons and the chosen races.
+// The screen task "DeckEdit" runs on two forms: "test", the screen with its
+// card grid, counters and filter buttons, and "test_2", a pop-up of race
+// buttons. Below it lie the deck under edit with its rules and counters, and
+// what the card grid shows and in which order, read from the filter and sort
+// buttons and the chosen races. Main thread only; the large picture is built
+// on the loader's worker.
 #pragma once
 #include <cstdint>
 #include <vector>
 
+#include "BcbDfm.h"
 #include "Gloabel.h"
+#include "drawList.h"
+
+struct TASKDESC;
+struct TASKNODE;
+class CCardAsyncLoad;
+class CBcbGrPanelDraw;
+class CBcbItem;
+class CBcbItemList;
 
 constexpr int DECKEDIT_ENTRY_COPY_MAX = 4;  // copies in one entry
 constexpr int DECKEDIT_CARD_MAX = 99;       // cards in the deck under edit
@@ -39,8 +51,9 @@ constexpr int DECKEDIT_CHANGE_NOTHING = 1;  // nothing to remove, or no such car
 constexpr int DECKEDIT_CHANGE_REFUSED = 7;  // the entry already holds more than is owned
 // Applies a change of copies within the copy and owned limits.
 int DeckEditChangeDeckCard(uint32_t ix, int change);
-// The click rule (+1 left, -1 right): answers the attention text that refuses
-// the click, or null when the change went on to DeckEditChangeDeckCard.
+// The click rule (+1 left, -1 right): a refused click opens the attention box
+// with its text, which is also the answer; null when the change went on to
+// DeckEditChangeDeckCard.
 const char* DeckEditAddDelCard(uint32_t ix, int change);
 
 // Renews the deck view's copy and clears g_bDeckEditPoolShown.
@@ -59,10 +72,20 @@ constexpr int DECKEDIT_NUM_TOTAL = 17;
 // What the counters show for the deck under edit. Entries whose card is not in
 // the card table, or is of a faction above 4, are not counted.
 void DeckEditCountInfNum(int nums[DECKEDIT_NUM_NUM]);
+// The screen's counters ("number_C", "number_B", "number_T" per faction
+// letter, then "number_totalc", "number_totalb", "number_total").
+extern std::vector<CBcbGrNum*> g_DeckEditNums;
+// Collects the counters of the form.
+int DeckEditInitNumInf();
+// Appends the number displays of the list that bear the name; 1 when any did.
+int DeckEditPushNumObj(const BCBWINLIST& list, const char* name);
+// Shows DeckEditCountInfNum on the counters there are; answers 1.
+int DeckEditSetInfNum();
 
 // Writes the deck under edit into the current deck of the user data (not the
-// save file). The main deck is written only with exactly 40 cards counted and
-// a deck that passes GlobalCheckDeck. 1, or 0 when nothing was written.
+// save file). The main deck is written only with exactly 40 cards on the
+// all-cards counter and a deck that passes GlobalCheckDeck. 1, or 0 when
+// nothing was written.
 int DeckEditCopyTmpDeckToUserData();
 
 // The filter and sort buttons, in the order of g_DeckEditChkBtns.
@@ -125,15 +148,103 @@ int DeckEditCardShown(uint32_t ix, const DECKEDITFILTER& filter);
 bool DeckEditCardBefore(uint32_t a, uint32_t b, const DECKEDITFILTER& filter);
 
 // ---------------------------------------------------------------------------
-// The screen.
+// The screen
 // ---------------------------------------------------------------------------
 
-class CBcbWin;
 constexpr uint16_t DECKEDIT_TASK_ID = 262;
+constexpr uint16_t DECKEDIT_TASK_PRIORITY = 15;
+// The task's steps.
+enum {
+    DECKEDIT_STEP_FADEIN,
+    DECKEDIT_STEP_EDIT,
+    DECKEDIT_STEP_LEAVE,
+    DECKEDIT_STEP_FADEOUT,
+};
 
-// Appends to the list every object of the form whose name on the form begins
-// with the prefix; 1, or 0 when the form is missing.
-int DeckEditEnumPrefixObj(const char* prefix, std::vector<CBcbWin*>& list, int formId);
-// Stands in for the deck edit screen until it is built: logs and gives deck
-// choice back.
-void DeckEditCreateTask();
+// The screen's objects.
+enum {
+    DECKEDIT_ID_ICON_FORM = 20,
+    DECKEDIT_ID_FORM = 67,
+    DECKEDIT_ID_BAR = 70,
+    DECKEDIT_ID_GRID = 90,
+    DECKEDIT_ID_END = 191,
+    DECKEDIT_ID_DECKLIST = 192,
+    DECKEDIT_ID_CHECKI = 199,
+    DECKEDIT_ID_CARDLIST = 209,
+    DECKEDIT_ID_SAVE = 210,
+    DECKEDIT_ID_CHECKPLUS = 212,
+    DECKEDIT_ID_CHECKCLEAR = 213,
+    DECKEDIT_ID_ICON_LIST = 215,
+    DECKEDIT_ID_BIGCARD = 218,
+};
+// Where the race pop-up stands.
+constexpr int DECKEDIT_ICON_FORM_X = 78;
+constexpr int DECKEDIT_ICON_FORM_Y = 146;
+
+extern CCardAsyncLoad* g_pDeckEditLoader;
+// While set, DeckEditInvalidateCardList does nothing: during set-up and while
+// every race is unchecked at once.
+extern int32_t g_bDeckEditNoInvalidate;
+// The large picture, queued in the big-card panel's place.
+extern SPRITEDRAW g_DeckEditBigCard;
+
+TASKNODE* DeckEditCreateTask();
+int DeckEditInitCB(TASKDESC* task);
+int DeckEditReleaseCB(TASKDESC* task);
+int DeckEditExec(TASKDESC* task);
+int DeckEditDrawCB(TASKDESC* task);
+// Loads and wires both forms; 0 when the set-up stopped part-way (the screen
+// then runs with what was set up).
+int InitDeckEditDFM();
+void DeckEditMsgMainCB(CBcbWin* sender, int code);
+void DeckEditMsgYesNoDestroyEditCB(CBcbWin* sender, int code);
+void DeckEditMsgYesNoEndEditNot40CB(CBcbWin* sender, int code);
+// Re-filters, re-sorts and re-pages the grid.
+void DeckEditInvalidateCardList();
+// Appends every object of the form whose name on the form begins with the prefix.
+int DeckEditEnumPrefixObj(const char* prefix, BCBWINLIST& list, int formId);
+void DeckEditRequestBigCard(int32_t ix);
+int DeckEditBigCardDrawCB(CBcbGrPanelDraw* panel, SPRITEDRAW* tmpl);
+
+// The grid: one card item per owned card, a page of 5 by 4 cells. Each cell
+// has a count panel with the copies in the deck and the owned copies over the
+// card's foot, and a mark for a card new since deck editing last ended.
+constexpr int DECKEDIT_GRID_COLUMNS = 5;
+constexpr int DECKEDIT_GRID_ROWS = 4;
+constexpr int DECKEDIT_CELL_NUM = DECKEDIT_GRID_COLUMNS * DECKEDIT_GRID_ROWS;
+constexpr int DECKEDIT_ITEM_W = 70;
+constexpr int DECKEDIT_ITEM_H = 100;
+constexpr int DECKEDIT_ICON_SIZE = 26;
+struct DECKEDITCELL {
+    CBcbGrPanel* pNumPanel;  // null when the form lacks it: the cell shows no counts
+    CBcbGrNum* pDeckNum;
+    CBcbGrNum* pOwnNum;
+    CBcbGrPanel* pNewPanel;
+};
+extern std::vector<DECKEDITCELL> g_DeckEditCells;
+int DeckEditInitList(CBcbItemList* grid);
+int DeckEditDrawCardCB(CBcbItem* item, CBcbItemList* grid, int cell);
+void DeckEditHideCellPanel();
+
+// The filter and sort buttons in the order of DECKEDIT_CHK_*, the pop-up's
+// race buttons in form order, the OR of the checked races' bits, and whether
+// the pointer has been over the pop-up since the race switch last changed.
+extern std::vector<CBcbGrSButton*> g_DeckEditChkBtns;
+extern std::vector<CBcbGrSButton*> g_DeckEditRaceBtns;
+extern uint64_t g_DeckEditRaceMask;
+extern int32_t g_bDeckEditIconEntered;
+int DeckEditInitFilterBtn();
+int DeckEditPushChkObj(const BCBWINLIST& list, const char* name);
+// Shows the related object of each checked filter button, hides the others'.
+void DeckEditUpdateChkPanel();
+// The state the grid's filter and comparator read, taken from the buttons and
+// the chosen-race list as they stand.
+const DECKEDITFILTER& DeckEditReadFilter();
+int DeckEditCardFilterCB(CBcbItem* item, int* keep, int unused);
+bool DeckEditSortCB(CBcbItem* a, CBcbItem* b);
+int DeckEditGetCheckedIconNum();
+int DeckEditSetIconMaskByChkBtn(CBcbWin* button);
+int DeckEditAddToIconList(int id);
+int DeckEditDelFromIconList(int id);
+int DeckEditInitIconForm();
+void DeckEditMsgIconCB(CBcbWin* sender, int code);

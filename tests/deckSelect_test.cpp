@@ -382,8 +382,7 @@ TEST_F(DeckSelectTest, HoveringAMenuButtonShowsItsHelpUntilTheNextOne)
     EXPECT_NE(help().find("help save 1|help save 2|"), std::string::npos) << "kept after leaving";
 }
 
-// Deck edit comes back to deck choice until it is built; character select
-// gives the title back.
+// Deck edit and the card list start; character select gives the title back.
 TEST_F(DeckSelectTest, LeavingFadesOutAndStartsTheNextScreen)
 {
     struct Case {
@@ -399,7 +398,7 @@ TEST_F(DeckSelectTest, LeavingFadesOutAndStartsTheNextScreen)
         EXPECT_EQ(Step(), 3);
         TASKNODE* old = TaskScan(DECKSELECT_TASK_ID);
         ASSERT_GT(stepper->StepUntil([old] { return TaskScan(DECKSELECT_TASK_ID) != old; }, 100), 0);
-        EXPECT_EQ(Obj(DECKSEL_ID_FORM) != nullptr, c.next == DECKEDIT_TASK_ID) << "the form goes with its screen";
+        EXPECT_EQ(Obj(DECKSEL_ID_FORM), nullptr) << "the form goes with its screen";
         if (c.next == 261) {
             EXPECT_NE(TaskScan(MENU_TASK_ID), nullptr);
             TaskDeleteById(MENU_TASK_ID);
@@ -407,8 +406,8 @@ TEST_F(DeckSelectTest, LeavingFadesOutAndStartsTheNextScreen)
             EXPECT_NE(TaskScan(CARDLIST_TASK_ID), nullptr);
             TaskDeleteById(CARDLIST_TASK_ID);
         } else {
-            EXPECT_NE(TaskScan(DECKSELECT_TASK_ID), nullptr);
-            TaskDeleteById(DECKSELECT_TASK_ID);
+            EXPECT_NE(TaskScan(DECKEDIT_TASK_ID), nullptr);
+            TaskDeleteById(DECKEDIT_TASK_ID);
         }
     }
 }
