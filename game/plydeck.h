@@ -133,6 +133,8 @@ int PlyHandPrev(int i);
 int PlyHandAt(int i);
 void PlyHandBegin();
 int PlyHandInput(const INPUTSTATE* in);
+// The hand cursor, -1 for none.
+int PlyHandCursor();
 
 void PlyPayBegin();
 int PlyPayInput(const INPUTSTATE* in);

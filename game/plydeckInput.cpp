@@ -394,6 +394,7 @@ int PlyHandFirst() { return RunFirst(kHandRun); }
 int PlyHandNext(int i) { return RunNext(kHandRun, i); }
 int PlyHandPrev(int i) { return RunPrev(kHandRun, i); }
 int PlyHandAt(int i) { return RunAt(kHandRun, i); }
+int PlyHandCursor() { return g_nHandCursor; }
 
 int PlyHandArrows(const INPUTSTATE* in, PlayerDeck* deck)
 {
