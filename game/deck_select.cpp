@@ -224,15 +224,17 @@ int DeckSelInitDFM()
         help->SetStr("");
         g_pDeckSelDsp[0][kEntryName] = g_pDesktop->GetObjByID(DECKSEL_ID_MAINNAME);
         g_pDeckSelDsp[0][kEntryTotal] = g_pDesktop->GetObjByID(DECKSEL_ID_MAINTOTAL);
-        if (CBcbWin* edit = g_pDesktop->GetObjByID(DECKSEL_ID_NAMEEDIT)) {
+        if (auto* edit = dynamic_cast<CBcbGrEdit*>(g_pDesktop->GetObjByID(DECKSEL_ID_NAMEEDIT))) {
             g_pDeckSelDsp[1][kEntryEdit] = edit;
             edit->Enable(false);
+            edit->SetLineLength(kNameLength);
         }
         g_pDeckSelDsp[1][kEntryTotal] = g_pDesktop->GetObjByID(DECKSEL_ID_CHOICETOTAL);
         DeckSelRefreshDsp();
         CBcbWin* form = g_pDesktop->GetObjByID(DECKSEL_ID_FORM);
         if (!form || !form->AsForm()) ORV_THROW("!pForm");
         form->AsForm()->SetMouseRideCB(DeckSelMouseRideCB);
+        form->AsForm()->SetEditEnterCB(DeckSelEditEnterCB);
         form->AsForm()->SetEditKillFocusCB(DeckSelEditCancelCB);
         return 1;
     } catch (const char* text) {
@@ -298,6 +300,20 @@ void DeckSelMouseRideCB(CBcbWin* sender, int)
             help += "\n";
         }
         label->SetStr(help.c_str());
+    } catch (const char* text) {
+        ORV_TRACE_CATCH(text);
+    }
+}
+
+void DeckSelEditEnterCB(CBcbWin* sender, int)
+{
+    try {
+        auto* edit = dynamic_cast<CBcbGrEdit*>(sender);
+        if (!edit) ORV_THROW("!pEdit");
+        const char* text = edit->GetString();
+        if (!text) ORV_THROW("!GetString");
+        // A name too long keeps the box open for the player to shorten it.
+        if (DeckSelRenameSelected(text)) edit->Enable(false);
     } catch (const char* text) {
         ORV_TRACE_CATCH(text);
     }
@@ -434,6 +450,7 @@ void DeckSelDspDeckData(int row, const DECKDATA* deck)
     }
     if (CBcbGrNum* num = Num(row, kEntryTotal)) num->SetDspNum(total);
     if (auto* label = dynamic_cast<CBcbSimpleLabel*>(g_pDeckSelDsp[row][kEntryName])) label->SetStr(deck->szName);
+    if (auto* edit = dynamic_cast<CBcbGrEdit*>(g_pDeckSelDsp[row][kEntryEdit])) edit->SetString(deck->szName);
 }
 
 int DeckSelCopyDeck()

@@ -54,6 +54,7 @@ int DesktopDrawTaskCB(TASKDESC* task);
 
 void DeckSelMsgCB(CBcbWin* sender, int code);
 void DeckSelMouseRideCB(CBcbWin* sender, int code);
+void DeckSelEditEnterCB(CBcbWin* sender, int code);
 void DeckSelEditCancelCB(CBcbWin* sender, int code);
 
 int DeckSelInitDFM();

@@ -45,6 +45,7 @@ std::string DeckChoiceForm(bool withNums = true)
     std::string body;
     body += DfmObject("TXT_menu", "TSimpleLabel", 20, 540, 500, 50, " FontSize = s15\n Caption = ''\n");
     body += DfmObject("TXT_mainname", "TSimpleLabel", 20, 20, 300, 24, " FontSize = s20\n Caption = ''\n");
+    body += DfmObject("EDT_name", "TGrEdit", 20, 50, 300, 24, " FontSize = s20\n LineNum = 1\n");
     for (int row = 0; row < 2 && withNums; ++row) {
         const std::string r = row ? "choice" : "main";
         for (int f = 0; f < kFactionNum; ++f)
@@ -345,22 +346,42 @@ TEST_F(DeckSelectTest, TheMainDeckIsNotDismantledAndSavingWritesTheDecks)
     EXPECT_EQ(saved.deck[5].entry[0].num, 2);
 }
 
+// The player clicks rename, types into the name box and presses Enter.
 TEST_F(DeckSelectTest, RenamingAnEmptySlotMakesANamedEmptyDeck)
 {
     Open();
+    auto* edit = dynamic_cast<CBcbGrEdit*>(Obj(DECKSEL_ID_NAMEEDIT));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->IsDisabled());
     ClickSlot(4);
     ASSERT_EQ(MenuShown(), kState1);
-    EXPECT_EQ(DeckSelRenameSelected("12345678901234567"), 0) << "17 bytes";
-    EXPECT_EQ(g_UserData.deck[4].szName[0], 0);
-    EXPECT_EQ(DeckSelRenameSelected(""), 1);
-    EXPECT_EQ(g_UserData.deck[4].szName[0], 0) << "an empty text names nothing";
-    EXPECT_EQ(DeckSelRenameSelected("1234567890123456"), 1);
-    EXPECT_STREQ(g_UserData.deck[4].szName, "1234567890123456");
+    ClickObj(DECKSEL_ID_RENAME);
+    EXPECT_FALSE(edit->IsDisabled());
+    EXPECT_EQ(g_pDesktop->GetFocusObj(), edit);
+    // Letters typed with the input method off reach the box one by one.
+    IME_OpenClose(false);
+    for (const char c : std::string("Blue")) g_pDesktop->OnChar(c);
+    stepper->PressKey(PLATKEY_ENTER);
+    EXPECT_STREQ(g_UserData.deck[4].szName, "Blue");
+    EXPECT_TRUE(edit->IsDisabled());
     EXPECT_EQ(DeckButtonsShown(), (std::vector<int>{0, 4}));
     EXPECT_EQ(DeckSelGetCurSelBtnDeckIx(), 4);
     EXPECT_TRUE(dynamic_cast<CBcbGrSButton*>(Obj(g_DeckSelCardBtnId[4]))->IsChecked());
-    EXPECT_EQ(MenuShown(), kState2);
+    EXPECT_EQ(MenuShown(), kState2) << "a named empty deck";
     EXPECT_EQ(Shows(DECKSEL_ID_CHOICETOTAL), 0);
+    EXPECT_STREQ(edit->GetString(), "Blue");
+
+    // The box holds 16 bytes; a longer name, should one come, is refused.
+    EXPECT_EQ(DeckSelRenameSelected("12345678901234567"), 0);
+    EXPECT_STREQ(g_UserData.deck[4].szName, "Blue");
+    EXPECT_EQ(DeckSelRenameSelected("1234567890123456"), 1);
+    EXPECT_STREQ(g_UserData.deck[4].szName, "1234567890123456");
+    // An empty name leaves the deck as it is.
+    ClickObj(DECKSEL_ID_RENAME);
+    edit->SetString("");
+    stepper->PressKey(PLATKEY_ENTER);
+    EXPECT_STREQ(g_UserData.deck[4].szName, "1234567890123456");
+    EXPECT_TRUE(edit->IsDisabled());
 }
 
 TEST_F(DeckSelectTest, HoveringAMenuButtonShowsItsHelpUntilTheNextOne)

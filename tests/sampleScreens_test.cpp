@@ -2,12 +2,16 @@
 // and pictures a player's folder holds, then played with the mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "BcbDfmDesktop.h"
 #include "Gloabel.h"
+#include "cardList.h"
 #include "deckTask.h"
+#include "deck_select.h"
+#include "music.h"
 #include "display.h"
 #include "frame_stepper.h"
 #include "sample_game.h"
@@ -96,4 +100,45 @@ TEST_F(SampleScreensTest, OptionWindowKeepsItsChoicesForTheNextStart)
     EXPECT_TRUE(Checked(406));
     EXPECT_TRUE(Checked(404));
     EXPECT_FALSE(Checked(405));
+}
+
+// A fresh folder's starter deck in slot 0, counted by faction; the menu as a
+// player finds it, and the music by where the player goes.
+TEST_F(SampleScreensTest, DeckChoiceShowsTheStarterDeck)
+{
+    StartToTheMenu();
+    TaskDeleteById(MENU_TASK_ID);
+    ASSERT_NE(DeckSelectCreateTask(), nullptr);
+    ASSERT_GT(stepper->StepUntil([] { return TaskScan(DECKSELECT_TASK_ID)->desc.progno == 1 && g_Fade.GetState() == FADE_IDLE; },
+                                 200),
+              0);
+    for (int row = 0; row < DECKSEL_DSP_ROWS; ++row)
+        for (int entry = 0; entry < 11; ++entry) EXPECT_NE(g_pDeckSelDsp[row][entry], nullptr) << row << "," << entry;
+    EXPECT_NE(g_pDeckSelDsp[0][11], nullptr);
+    EXPECT_NE(g_pDeckSelDsp[1][12], nullptr);
+    const auto shows = [](int row, int entry) { return dynamic_cast<CBcbGrNum*>(g_pDeckSelDsp[row][entry])->GetDspNum(); };
+    const std::vector<int> characters = {14, 4, 2, 2, 0}, breaks = {11, 3, 4, 0, 0};
+    for (int f = 0; f < 5; ++f) {
+        EXPECT_EQ(shows(0, f), characters[size_t(f)]) << f;
+        EXPECT_EQ(shows(0, f + 5), breaks[size_t(f)]) << f;
+    }
+    EXPECT_EQ(shows(0, 10), 40);
+    for (int slot = 0; slot < 9; ++slot) EXPECT_EQ(Obj(g_DeckSelCardBtnId[slot])->IsVisible(), slot == 0) << slot;
+    const auto texts = TextsOf(stepper->Records());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "デッキ"), texts.end());
+
+    ClickObj(g_DeckSelCardBtnId[0]);
+    for (int id = DECKSEL_ID_EDIT; id <= DECKSEL_ID_CARDLIST; ++id) EXPECT_TRUE(Obj(id)->IsVisible()) << id;
+    EXPECT_EQ(shows(1, 10), 40);
+    EXPECT_EQ(g_AudioPlay.GetTrack(), MUSIC_TRACK_DECK_SELECT);
+    ASSERT_NE(g_AudioPlay.GetState(), AUDIO_STATE_CLOSED);
+
+    // The card list keeps the music; character select stops it.
+    ClickObj(DECKSEL_ID_CARDLIST);
+    ASSERT_GT(stepper->StepUntil([] { return TaskScan(CARDLIST_TASK_ID) && TaskScan(CARDLIST_TASK_ID)->desc.progno == 1; }, 200), 0);
+    EXPECT_NE(g_AudioPlay.GetState(), AUDIO_STATE_CLOSED);
+    ClickObj(CARDLIST_ID_END);
+    ASSERT_GT(stepper->StepUntil([] { return TaskScan(DECKSELECT_TASK_ID) && TaskScan(DECKSELECT_TASK_ID)->desc.progno == 1; }, 200), 0);
+    ClickObj(DECKSEL_ID_END);
+    EXPECT_EQ(g_AudioPlay.GetState(), AUDIO_STATE_CLOSED);
 }
