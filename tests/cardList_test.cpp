@@ -75,7 +75,8 @@ protected:
         POINT at = {};
         list->GetAbsolutePos(&at, true);
         const int w = list->m_sizeItem.cx + list->GetSpaceH(), h = list->m_sizeItem.cy + list->GetSpaceV();
-        return {at.x + (cell % 3) * w + 35, at.y + (cell / 3) * h + 50};
+        // Each cell follows its gap.
+        return {at.x + list->GetSpaceH() + (cell % 3) * w + 35, at.y + list->GetSpaceV() + (cell / 3) * h + 50};
     }
     void ClickObj(int id)
     {

@@ -8,6 +8,7 @@
 
 #include "BcbDfmDesktop.h"
 #include "Gloabel.h"
+#include "app.h"
 #include "cardList.h"
 #include "deckTask.h"
 #include "deck_select.h"
@@ -107,6 +108,10 @@ TEST_F(SampleScreensTest, OptionWindowKeepsItsChoicesForTheNextStart)
 TEST_F(SampleScreensTest, DeckChoiceShowsTheStarterDeck)
 {
     StartToTheMenu();
+    // In a window, as the option window's button makes it, so that the
+    // frames saved show the screen at its own size.
+    g_DspOption.bFullScreen = 0;
+    ASSERT_EQ(DspCreate(g_hWnd, &g_DspOption), 1);
     TaskDeleteById(MENU_TASK_ID);
     ASSERT_NE(DeckSelectCreateTask(), nullptr);
     ASSERT_GT(stepper->StepUntil([] { return TaskScan(DECKSELECT_TASK_ID)->desc.progno == 1 && g_Fade.GetState() == FADE_IDLE; },
@@ -128,6 +133,9 @@ TEST_F(SampleScreensTest, DeckChoiceShowsTheStarterDeck)
     EXPECT_NE(std::find(texts.begin(), texts.end(), "デッキ"), texts.end());
 
     ClickObj(g_DeckSelCardBtnId[0]);
+    stepper->PointAt(420, 440);
+    stepper->Step(2);
+    EXPECT_TRUE(FrameStepper::SaveFrame("deckchoice"));
     for (int id = DECKSEL_ID_EDIT; id <= DECKSEL_ID_CARDLIST; ++id) EXPECT_TRUE(Obj(id)->IsVisible()) << id;
     EXPECT_EQ(shows(1, 10), 40);
     EXPECT_EQ(g_AudioPlay.GetTrack(), MUSIC_TRACK_DECK_SELECT);
@@ -135,7 +143,14 @@ TEST_F(SampleScreensTest, DeckChoiceShowsTheStarterDeck)
 
     // The card list keeps the music; character select stops it.
     ClickObj(DECKSEL_ID_CARDLIST);
-    ASSERT_GT(stepper->StepUntil([] { return TaskScan(CARDLIST_TASK_ID) && TaskScan(CARDLIST_TASK_ID)->desc.progno == 1; }, 200), 0);
+    ASSERT_GT(stepper->StepUntil([] { return TaskScan(CARDLIST_TASK_ID) && TaskScan(CARDLIST_TASK_ID)->desc.progno == 1 &&
+                                             g_Fade.GetState() == FADE_IDLE; },
+                                 200),
+              0);
+    // Over card 5, owned, until its large picture is built.
+    stepper->PointAt(130 + 35, 76 + 130 + 50);
+    stepper->Step(30);
+    EXPECT_TRUE(FrameStepper::SaveFrame("cardlist"));
     EXPECT_NE(g_AudioPlay.GetState(), AUDIO_STATE_CLOSED);
     ClickObj(CARDLIST_ID_END);
     ASSERT_GT(stepper->StepUntil([] { return TaskScan(DECKSELECT_TASK_ID) && TaskScan(DECKSELECT_TASK_ID)->desc.progno == 1; }, 200), 0);

@@ -1,9 +1,14 @@
 #include "frame_stepper.h"
 
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "input.h"
 #include "plat_clock.h"
+#include "plat_display.h"
 #include "taskList.h"
 
 namespace {
@@ -159,6 +164,27 @@ void FrameStepper::PressKey(PlatKey key)
     Step();
     m_input.keys[key] = false;
     Step();
+}
+
+bool FrameStepper::SaveFrame(const char* name)
+{
+    constexpr int kW = 800, kH = 600;
+    std::vector<uint32_t> argb;
+    if (!PlatDisplayReadPixels(0, 0, kW, kH, argb) || argb.size() != size_t(kW * kH)) return false;
+    const std::filesystem::path dir = std::filesystem::path(getenv("ORV_BUILD_DIR") ? getenv("ORV_BUILD_DIR") : ".") / "shots";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    FILE* f = fopen((dir / (std::string(name) + ".ppm")).c_str(), "wb");
+    if (!f) return false;
+    fprintf(f, "P6\n%d %d\n255\n", kW, kH);
+    std::vector<uint8_t> rgb(argb.size() * 3);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        rgb[i * 3] = uint8_t(argb[i] >> 16);
+        rgb[i * 3 + 1] = uint8_t(argb[i] >> 8);
+        rgb[i * 3 + 2] = uint8_t(argb[i]);
+    }
+    const bool ok = fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
+    return fclose(f) == 0 && ok;
 }
 
 int64_t FrameStepper::Now() { return g_llNow; }
