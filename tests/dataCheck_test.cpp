@@ -190,6 +190,15 @@ std::string YesNoForm(const std::string& extraBack = "", const std::string& noNa
            "    NameNormalGr = 'win_next.bmp'\r\n    NameActiveGr = '" + noActive + "'\r\n  end\r\nend\r\n";
 }
 
+// A deck name edit of one's own, its own lines given.
+std::string DeckNameForm(const std::string& editLines, int height = 20)
+{
+    return "object Form_deckchoice: TForm\r\n  Left = 0\r\n  Top = 0\r\n  Width = 800\r\n  Height = 600\r\n"
+           "  Position = poDesigned\r\n"
+           "  object EDT_name: TGrEdit\r\n    Left = 300\r\n    Top = 100\r\n    Width = 160\r\n    Height = " +
+           std::to_string(height) + "\r\n" + editLines + "  end\r\nend\r\n";
+}
+
 // The sample's balloon form with one change: from marks the text replaced.
 void EditBalloon(const FolderCopy& f, const std::string& from, const std::string& to)
 {
@@ -292,6 +301,14 @@ const FaultCase kFaults[] = {
          f.WriteKeyed("DAT/yesnowindow.dfd", text);
      },
      "DAT/yesnowindow.dfd:14: Form_yesnowindow_TXT_yesnoq is black, which draws as transparent"},
+    {"editFontSize", [](const FolderCopy& f) { f.WriteKeyed("DAT/deckname.dfd", DeckNameForm("    FontSize = s16\r\n")); },
+     "DAT/deckname.dfd:7: Form_deckchoice_EDT_name has FontSize s16, none of s12, s15 and s20, so it draws at 20"},
+    {"editFontType", [](const FolderCopy& f) { f.WriteKeyed("DAT/deckname.dfd", DeckNameForm("    FontType = FBold\r\n")); },
+     "DAT/deckname.dfd:7: Form_deckchoice_EDT_name has FontType FBold, neither FNormal nor FChrMsg, which is not taken"},
+    {"editLineNum", [](const FolderCopy& f) { f.WriteKeyed("DAT/deckname.dfd", DeckNameForm("    LineNum = 6\r\n", 200)); },
+     "DAT/deckname.dfd:7: Form_deckchoice_EDT_name has LineNum 6, not one of 1 to 5, which is not taken"},
+    {"editLinesBelow", [](const FolderCopy& f) { f.WriteKeyed("DAT/deckname.dfd", DeckNameForm("    LineNum = 2\r\n")); },
+     "DAT/deckname.dfd:7: Form_deckchoice_EDT_name takes 2 lines of 20 pixels but is 20 high"},
     {"balloonPieceMissing",
      [](const FolderCopy& f) { EditBalloon(f, "PNL_frame_blu_7: TGrPanel", "PNL_frame_blu_4: TGrPanel"); },
      "DAT/chrMsg.dfd: frame blu has no piece 7, so it draws nothing"},

@@ -68,6 +68,7 @@ struct FormLint {
     const FormReportProc& report;
     std::string file;
     std::map<std::string, std::string>& formFiles;  // form name -> file
+    StrControl lines;                               // the form text, for what a loaded object no longer says
 
     void Say(int line, const std::string& text) const { report(file, line, text); }
 
@@ -130,7 +131,39 @@ struct FormLint {
                 if (bar->GetGrNameOf(role)[0]) Picture(line, kRoles[role], bar->GetGrNameOf(role));
             if (!bar->GetGrNameOf(BCBBAR_GR_INCREASE)[0])
                 Say(line, full + " names no increase image (NameIncreaseGr), so its track is empty");
+        } else if (auto* edit = dynamic_cast<CBcbGrEditDraw*>(w)) {
+            Edit(edit, line, full);
         }
+    }
+
+    // The edit takes what it cannot read as its defaults without a word, and
+    // lines that do not fit its height are drawn below it.
+    void Edit(CBcbGrEditDraw* edit, int line, const std::string& full) const
+    {
+        static const char* const kNames[] = {"FontSize", "FontType", "LineNum", nullptr};
+        StrControl block, values, words;
+        for (int i = line; i < lines.GetStringNum(); ++i) {
+            BcbLoaderExtractWords(lines.GetLine(i), words);
+            const char* first = words.GetStringNum() > 0 ? words.GetLine(0) : "";
+            if (strcmp(first, "object") == 0 || strcmp(first, "end") == 0) break;
+            block.Add(lines.GetLine(i));
+        }
+        for (int j = 0; kNames[j]; ++j) values.Add("");
+        edit->ReadProperties(block, kNames, values, nullptr);
+        const std::string size = values.GetLine(0), type = values.GetLine(1), count = values.GetLine(2);
+        if (!size.empty() && size != "s12" && size != "s15" && size != "s20")
+            Say(line, full + " has FontSize " + size + ", none of s12, s15 and s20, so it draws at 20");
+        if (!type.empty() && type != "FNormal" && type != "FChrMsg")
+            Say(line, full + " has FontType " + type + ", neither FNormal nor FChrMsg, which is not taken");
+        int n = 0;
+        if (!count.empty() && !BcbParseInt(count.c_str(), 1, GREDIT_LINE_NUM_MAX, &n))
+            Say(line, full + " has LineNum " + count + ", not one of 1 to 5, which is not taken");
+        const int fontSize = edit->GetFontSize();
+        if (edit->GetLineNum() * fontSize > edit->GetHeight())
+            Say(line, full + " takes " + std::to_string(edit->GetLineNum()) + " lines of " + std::to_string(fontSize) +
+                          " pixels but is " + std::to_string(edit->GetHeight()) + " high");
+        if (edit->GetWidth() < fontSize / 2)
+            Say(line, full + " is narrower than one character of its font");
     }
 
     // The balloon's frame pieces, PNL_frame_<prefix>_<n>: each prefix has the
@@ -196,6 +229,7 @@ struct FormLint {
             return;
         }
         std::unique_ptr<CBcbWin> keep(root);
+        lines.LoadFromMem(reinterpret_cast<const char*>(text.data()), int(text.size()), 1);
         CBcbForm* form = root->AsForm();
         if (!form) {
             Say(1, "its first object is no form");
@@ -230,7 +264,7 @@ void CheckForms(const std::string& dir, const FormReportProc& report)
     std::map<std::string, std::string> formFiles;
     for (const fs::path& p : FormFiles(dir)) {
         const std::string file = "DAT/" + p.filename().string();
-        FormLint lint {report, file, formFiles};
+        FormLint lint {report, file, formFiles, {}};
         std::vector<uint8_t> bytes;
         std::error_code ec;
         const auto size = fs::file_size(p, ec);
