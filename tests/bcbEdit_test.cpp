@@ -214,6 +214,42 @@ TEST_F(EditModelTest, CharactersReachOnlyAFocusedEditThatMayTakeInput)
     EXPECT_STREQ(edit->GetString(), "BA") << "no focus, no characters";
 }
 
+TEST_F(EditModelTest, WhatFitsComesFromTheRectangleAndTheFont)
+{
+    struct Case {
+        int width, height;
+        const char* body;
+        int chars, rows, lineNum;
+    } cases[] = {
+        {160, 20, "", 16, 1, 1},
+        {160, 20, " FontSize = s12\n", 26, 1, 1},
+        {160, 100, "", 16, 5, 5},
+        {160, 130, "", 16, 6, 1},                 // six rows are more lines than an edit takes
+        {160, 40, " LineNum = 1\n", 16, 2, 1},   // the property wins over the height
+        {5, 5, "", 1, 1, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string form = "F" + std::to_string(n++);
+        ASSERT_NE(forms->Load(form.c_str(), DfmForm(form, 0, 0, 800, 600,
+                                                    DfmObject("EDT_a", "TGrEdit", 0, 0, c.width, c.height, c.body))),
+                  nullptr);
+        auto* e = dynamic_cast<CBcbGrEditDraw*>(forms->Obj((form + "_EDT_a").c_str()));
+        ASSERT_NE(e, nullptr);
+        int chars = 0, rows = 0;
+        ASSERT_EQ(e->GetStrWidthAndHeight(&chars, &rows), 1);
+        EXPECT_EQ(chars, c.chars) << c.width << "x" << c.height << c.body;
+        EXPECT_EQ(rows, c.rows) << c.width << "x" << c.height << c.body;
+        EXPECT_EQ(e->GetLineNum(), c.lineNum) << c.width << "x" << c.height << c.body;
+    }
+
+    auto* draw = dynamic_cast<CBcbGrEditDraw*>(edit);
+    ASSERT_EQ(draw->SetString("ab\r\ncd\nef"), 1);
+    std::vector<std::string> shown;
+    for (const TEXTDRAW& r : draw->GetLineRecords()) shown.push_back(r.text);
+    EXPECT_EQ(shown, (std::vector<std::string> {"ab", "cd", "ef", "", ""})) << "drawn without their line ends";
+}
+
 TEST_F(EditModelTest, CutLastCharTakesWholeCharacters)
 {
     struct Case {
@@ -477,4 +513,20 @@ TEST_F(EditScreenTest, TheEnterOfAConfirmationIsSkippedOnlyInItsFrame)
     EXPECT_EQ(forms->Senders(BCBMSG_EDIT_ENTER), (std::vector<std::string> {"E_EDT_name"}))
         << "a confirmation whose Enter never came does not swallow the next one";
     EXPECT_STREQ(edit->GetString(), "デッキx");
+}
+
+TEST_F(EditScreenTest, AtColumnZeroTheCaretStandsAQuarterFontLeft)
+{
+    stepper->Click(110, 55);
+    stepper->Step();
+    const std::vector<DrawRecord> at690 = InBucket(690);
+    ASSERT_EQ(TextsOf(at690), (std::vector<std::string> {"|"})) << "an empty edit draws its caret only";
+    EXPECT_EQ(at690[0].text.x, 95);
+    EXPECT_EQ(at690[0].text.y, 50);
+
+    ASSERT_TRUE(PlatImeIsOpen());
+    ASSERT_EQ(g_pDesktop->RemoveForm(edit->GetForm()), 1);
+    stepper->Step();
+    EXPECT_EQ(g_pDesktop->GetFocusObj(), nullptr);
+    EXPECT_FALSE(PlatImeIsOpen()) << "a removed form's edit closes the input method";
 }

@@ -8,6 +8,7 @@
 #include "display.h"
 #include "display_fixture.h"
 #include "plat_display.h"
+#include "plat_ime.h"
 #include "plat_internal.h"
 #include "taskList.h"
 #include "drawList.h"
@@ -216,4 +217,29 @@ TEST_F(DisplayDeviceTest, ReplacedPixelsBlendOnceTheyAreNoLongerOpaque)
         EXPECT_TRUE(RegionIs(10, 0, 8, 8, c.seen)) << std::hex << c.pixels << " " << c.diffuse << " triangles";
     }
     PlatTexDestroy(tex);
+}
+
+// The input method places its candidates in window pixels: the client area's
+// rectangle moves and grows with the letterboxed picture.
+TEST_F(DisplayDeviceTest, TheCandidateRectangleFollowsTheScaledPicture)
+{
+    struct Case {
+        int windowW, windowH;
+        SDL_Rect expected;
+    } cases[] = {
+        {800, 600, {100, 50, 160, 20}},
+        {1000, 600, {200, 50, 160, 20}},   // bars left and right
+        {1600, 1400, {200, 200, 320, 40}}, // twice the size, bars above and below
+    };
+    PlatImeSetOpen(true);
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(PlatSdlWindow(), c.windowW, c.windowH);
+        PlatImeSetCandidateRect(100, 50, 160, 20);
+        SDL_Rect r {};
+        ASSERT_TRUE(PlatImeGetCandidateRect(r));
+        EXPECT_TRUE(SDL_RectEquals(&r, &c.expected))
+            << c.windowW << "x" << c.windowH << ": " << r.x << ", " << r.y << ", " << r.w << ", " << r.h;
+    }
+    PlatImeSetOpen(false);
+    SDL_SetWindowSize(PlatSdlWindow(), 800, 600);
 }

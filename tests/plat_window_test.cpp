@@ -325,6 +325,26 @@ TEST_F(WindowTest, ImeCompositionMessagesWhileOpen)
     EXPECT_TRUE(Find(WM_IME_COMPOSITION)->lParam & GCS_RESULTSTR);
     EXPECT_EQ(PlatImeGetResultString(), "デッキ");
 
+    // What has no Shift-JIS form is left out whole, and the clause keeps to
+    // the characters that stay.
+    g_seen.clear();
+    e = {};
+    e.type = SDL_TEXTEDITING;
+    strcpy(e.edit.text, Utf8(u8"あ😀い"));
+    e.edit.start = 2;
+    e.edit.length = 1;
+    SDL_PushEvent(&e);
+    Drain();
+    EXPECT_EQ(PlatImeGetCompositionString(), "あい");
+    EXPECT_EQ(PlatImeGetCompositionAttr(), (std::vector<uint8_t> {0, 0, 1, 1}));
+    e = {};
+    e.type = SDL_TEXTINPUT;
+    strcpy(e.text.text, Utf8(u8"😀"));
+    SDL_PushEvent(&e);
+    Drain();
+    EXPECT_TRUE(Messages({WM_IME_COMPOSITION}).size() == 1) << "a result of nothing is no result";
+    EXPECT_EQ(Messages({WM_IME_ENDCOMPOSITION}).size(), 1u) << "but the composition ends";
+
     PlatImeSetOpen(false);
     EXPECT_FALSE(PlatImeIsOpen());
 }
