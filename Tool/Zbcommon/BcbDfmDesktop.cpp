@@ -22,7 +22,7 @@ CBcbDesktop::~CBcbDesktop()
         edit->FocusDropped();
     }
     m_pFormModal = nullptr;
-    m_pFocus = nullptr;
+    ForgetFocus();
     for (CBcbForm* form : m_vTakenOff) delete form;
 }
 
@@ -116,6 +116,7 @@ CBcbWin* CBcbDesktop::SetFocusObj(CBcbWin* obj)
     CBcbWin* old = m_pFocus;
     if (obj == old) return old;
     m_pFocus = obj;
+    m_pFocusEdit = dynamic_cast<CBcbGrEdit*>(obj);
     if (old) old->OnKillFocus();
     if (obj) obj->OnSetFocus();
     return old;
@@ -297,8 +298,6 @@ void CutLastChar(char* text)
     for (char* p = text; *p; p += StrControl::CharLen(p)) last = p;
     *last = '\0';
 }
-
-CBcbGrEdit* CBcbDesktop::FocusEdit() const { return dynamic_cast<CBcbGrEdit*>(m_pFocus); }
 
 void CBcbDesktop::ClearComposition()
 {

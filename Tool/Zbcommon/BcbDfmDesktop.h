@@ -32,7 +32,11 @@ public:
     CBcbWin* SetFocusObj(CBcbWin* obj);
     CBcbWin* GetFocusObj() const { return m_pFocus; }
     // Forgets the focus object without its callbacks, for one being deleted.
-    void ForgetFocus() { m_pFocus = nullptr; }
+    void ForgetFocus()
+    {
+        m_pFocus = nullptr;
+        m_pFocusEdit = nullptr;
+    }
     // -1 releases the capture; another id must name an object of the tree.
     int MouseCapture(int id);
     int GetCaptureID() const { return m_iCaptureID; }
@@ -77,11 +81,13 @@ public:
 private:
     void TakeOff(CBcbForm* form);
     void ClearComposition();
-    CBcbGrEdit* FocusEdit() const;
+    CBcbGrEdit* FocusEdit() const { return m_pFocusEdit; }
     bool Unlink(CBcbWin* form);
 
     CBcbForm* m_pFormModal = nullptr;
     CBcbWin* m_pFocus = nullptr;
+    // The focus object when it is a text edit, known while it was alive.
+    CBcbGrEdit* m_pFocusEdit = nullptr;
     std::string m_Composition;
     std::vector<uint8_t> m_CompositionAttr;
     int32_t m_iCaptureID = -1;
