@@ -223,9 +223,6 @@ public:
     int GetStrWidthAndHeight(int* chars, int* rows);
 
     const std::vector<TEXTDRAW>& GetLineRecords() const { return m_vLine; }
-    const TEXTDRAW& GetCaretRecord() const { return m_Caret; }
-    const std::vector<TEXTDRAW>& GetCompositionRecords() const { return m_vComp; }
-    const std::vector<TEXTDRAW>& GetClauseRecords() const { return m_vClause; }
 
 private:
     // The composition cut as it is drawn: its first chunk the rest of the

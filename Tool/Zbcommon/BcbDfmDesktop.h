@@ -41,7 +41,6 @@ public:
     int MouseCapture(int id);
     int GetCaptureID() const { return m_iCaptureID; }
     const std::string& GetCompositionText() const { return m_Composition; }
-    const std::vector<uint8_t>& GetCompositionAttr() const { return m_CompositionAttr; }
 
     // Keys, characters and the input method's messages, from the window
     // procedure, for the focused text edit.
@@ -155,7 +154,6 @@ public:
     int DelPrevLetter();
     const StrControl& GetLines() const { return m_strCOrder; }
     void SetSkipEnter(bool on) { m_bSkipEnter = on; }
-    bool IsSkipEnter() const { return m_bSkipEnter != 0; }
     // The desktop lets go of its focus without the callbacks.
     void FocusDropped() { m_bFocused = false; }
 
