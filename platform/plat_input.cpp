@@ -4,6 +4,7 @@
 #include "plat_internal.h"
 
 #include <atomic>
+#include <bitset>
 #include <cmath>
 
 namespace {
@@ -12,6 +13,19 @@ constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 600;
 
 std::atomic<PlatInputHook> g_hook{nullptr};
+
+// Presses seen by the event pump since the last read; both run on the main
+// thread.
+std::bitset<SDL_NUM_SCANCODES> g_keysPressed;
+bool g_leftPressed = false;
+bool g_rightPressed = false;
+
+void ForgetPresses()
+{
+    g_keysPressed.reset();
+    g_leftPressed = false;
+    g_rightPressed = false;
+}
 
 struct KeySource {
     PlatKey key;
@@ -69,7 +83,7 @@ void ReadDevices(PlatInputSnapshot& out)
     for (const KeySource& k : kKeys) {
         bool down = false;
         for (SDL_Scancode code : {k.first, k.second})
-            if (code != SDL_SCANCODE_UNKNOWN && code < count && keys[code]) down = true;
+            if (code != SDL_SCANCODE_UNKNOWN && ((code < count && keys[code]) || g_keysPressed[code])) down = true;
         out.keys[k.key] = down;
     }
 
@@ -77,8 +91,8 @@ void ReadDevices(PlatInputSnapshot& out)
     SDL_Window* window = PlatSdlWindow();
     int gx = 0, gy = 0;
     const Uint32 buttons = SDL_GetGlobalMouseState(&gx, &gy);
-    out.physicalLeft = (buttons & SDL_BUTTON_LMASK) != 0;
-    out.physicalRight = (buttons & SDL_BUTTON_RMASK) != 0;
+    out.physicalLeft = (buttons & SDL_BUTTON_LMASK) != 0 || g_leftPressed;
+    out.physicalRight = (buttons & SDL_BUTTON_RMASK) != 0 || g_rightPressed;
     out.buttonsSwapped = false;
     if (!window) {
         // No window to measure in: the pointer counts as outside it.
@@ -93,6 +107,17 @@ void ReadDevices(PlatInputSnapshot& out)
 
 }  // namespace
 
+void PlatInputNoteButtonDown(Uint8 button)
+{
+    if (button == SDL_BUTTON_LEFT) g_leftPressed = true;
+    if (button == SDL_BUTTON_RIGHT) g_rightPressed = true;
+}
+
+void PlatInputNoteKeyDown(SDL_Scancode scancode)
+{
+    if (scancode > SDL_SCANCODE_UNKNOWN && scancode < SDL_NUM_SCANCODES) g_keysPressed.set(scancode);
+}
+
 void PlatInputRead(PlatInputSnapshot& out)
 {
     out = PlatInputSnapshot{};
@@ -100,14 +125,13 @@ void PlatInputRead(PlatInputSnapshot& out)
         hook(out);
         // The input method is the program's own state, not a device.
         out.imeOpen = out.imeOpen || PlatImeIsOpen();
-        return;
-    }
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    } else if (SDL_WasInit(SDL_INIT_VIDEO)) {
         ReadDevices(out);
     } else {
         out.x = -1;
         out.y = -1;
     }
+    ForgetPresses();
 }
 
 void PlatSetInputHook(PlatInputHook hook) { g_hook.store(hook); }

@@ -18,6 +18,11 @@ void PlatQueueMessage(UINT message, WPARAM wParam, LPARAM lParam);
 // thread, also before the window exists (it is then raised once created).
 void PlatRequestRaise();
 
+// A press the event pump saw: the next input read reports it even when the
+// button or key was already let go, so a tap shorter than a frame still counts.
+void PlatInputNoteButtonDown(Uint8 button);
+void PlatInputNoteKeyDown(SDL_Scancode scancode);
+
 // The virtual-key code of a key, 0 for keys that have none.
 int PlatVirtualKeyFromScancode(SDL_Scancode scancode);
 

@@ -220,6 +220,9 @@ void TranslateEvent(const SDL_Event& e)
     case SDL_QUIT: PlatQueueMessage(WM_CLOSE, 0, 0); break;
     case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
     case SDL_KEYDOWN:
+        if (!e.key.repeat) PlatInputNoteKeyDown(e.key.keysym.scancode);
+        TranslateKey(e.key);
+        break;
     case SDL_KEYUP: TranslateKey(e.key); break;
     case SDL_TEXTEDITING: PlatImeOnTextEditing(e.edit.text, e.edit.start, e.edit.length); break;
     case SDL_TEXTINPUT: PlatImeOnTextInput(e.text.text); break;
@@ -233,6 +236,7 @@ void TranslateEvent(const SDL_Event& e)
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
+        PlatInputNoteButtonDown(e.button.button);
         if (e.button.button == SDL_BUTTON_LEFT && e.button.clicks >= 2 && e.button.clicks % 2 == 0)
             PlatQueueMessage(WM_LBUTTONDBLCLK, KeyStateWord(), MAKELPARAM(e.button.x, e.button.y));
         break;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plat_ime.h"
+#include "plat_input.h"
 #include "plat_keys.h"
 #include "plat_window.h"
 
@@ -347,4 +348,41 @@ TEST_F(WindowTest, ImeCompositionMessagesWhileOpen)
 
     PlatImeSetOpen(false);
     EXPECT_FALSE(PlatImeIsOpen());
+}
+
+TEST_F(WindowTest, APressLetGoBeforeTheReadCountsForOneRead)
+{
+    const auto push = [](Uint32 type, Uint8 button, SDL_Scancode key) {
+        SDL_Event e {};
+        e.type = type;
+        if (type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP) {
+            e.button.button = button;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+        } else {
+            e.key.keysym.scancode = key;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        }
+        SDL_PushEvent(&e);
+    };
+    push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, SDL_SCANCODE_UNKNOWN);
+    push(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, SDL_SCANCODE_UNKNOWN);
+    push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, SDL_SCANCODE_UNKNOWN);
+    push(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, SDL_SCANCODE_UNKNOWN);
+    push(SDL_KEYDOWN, 0, SDL_SCANCODE_Z);
+    push(SDL_KEYUP, 0, SDL_SCANCODE_Z);
+    Drain();
+
+    PlatInputSnapshot first {};
+    PlatInputRead(first);
+    EXPECT_TRUE(first.physicalLeft);
+    EXPECT_TRUE(first.physicalRight);
+    EXPECT_TRUE(first.keys[PLATKEY_Z]);
+    EXPECT_FALSE(first.keys[PLATKEY_X]);
+
+    PlatInputSnapshot second {};
+    PlatInputRead(second);
+    EXPECT_FALSE(second.physicalLeft);
+    EXPECT_FALSE(second.physicalRight);
+    EXPECT_FALSE(second.keys[PLATKEY_Z]);
 }
