@@ -373,26 +373,40 @@ bool DeckEditCardBefore(uint32_t a, uint32_t b, const DECKEDITFILTER& filter)
 // Counters
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Appends to out the objects of the list, as T, whose name on the form is the
+// name; found tells whether any was, also when a null entry or an object of
+// another class ends the walk with its failure.
+template <class T>
+void DeckEditPushNamed(const BCBWINLIST& list, const char* name, std::vector<T*>& out, const char* castFail,
+                       bool& found)
+{
+    for (size_t i = 0; i < list.size(); i++) {
+        if (!list[i]) {
+            DebugPrintf("i:%d\n", int(i));
+            ORV_THROW("!vList[i]");
+        }
+        auto* obj = dynamic_cast<T*>(list[i]);
+        if (!obj) {
+            DebugPrintf("%s\n", list[i]->GetFullName());
+            ORV_THROW(castFail);
+        }
+        char own[CBCWIN_NAME_SIZE * 4];
+        if (!obj->GetNameRemoveFormName(own, sizeof own)) ORV_THROW("!GetName");
+        if (strcmp(own, name) != 0) continue;
+        out.push_back(obj);
+        found = true;
+    }
+}
+
+}  // namespace
+
 int DeckEditPushNumObj(const BCBWINLIST& list, const char* name)
 {
     bool found = false;
     try {
-        for (size_t i = 0; i < list.size(); i++) {
-            if (!list[i]) {
-                DebugPrintf("i:%d\n", int(i));
-                ORV_THROW("!vList[i]");
-            }
-            auto* num = dynamic_cast<CBcbGrNum*>(list[i]);
-            if (!num) {
-                DebugPrintf("%s\n", list[i]->GetFullName());
-                ORV_THROW("!pNum");
-            }
-            char own[CBCWIN_NAME_SIZE * 4];
-            if (!num->GetNameRemoveFormName(own, sizeof own)) ORV_THROW("!GetName");
-            if (strcmp(own, name) != 0) continue;
-            g_DeckEditNums.push_back(num);
-            found = true;
-        }
+        DeckEditPushNamed(list, name, g_DeckEditNums, "!pNum", found);
         if (!found) DebugPrintf("%s not found\n", name);
     } catch (const char* text) {
         DebugPrintf("%s:%s\n", "DeckEditPushNumObj", text);
@@ -977,22 +991,7 @@ int DeckEditPushChkObj(const BCBWINLIST& list, const char* name)
 {
     bool found = false;
     try {
-        for (size_t i = 0; i < list.size(); i++) {
-            if (!list[i]) {
-                DebugPrintf("i:%d\n", int(i));
-                ORV_THROW("!vList[i]");
-            }
-            auto* button = dynamic_cast<CBcbGrSButton*>(list[i]);
-            if (!button) {
-                DebugPrintf("%s\n", list[i]->GetFullName());
-                ORV_THROW("!pBtn");
-            }
-            char own[CBCWIN_NAME_SIZE * 4];
-            if (!button->GetNameRemoveFormName(own, sizeof own)) ORV_THROW("!GetName");
-            if (strcmp(own, name) != 0) continue;
-            g_DeckEditChkBtns.push_back(button);
-            found = true;
-        }
+        DeckEditPushNamed(list, name, g_DeckEditChkBtns, "!pBtn", found);
     } catch (const char* text) {
         DebugPrintf("%s:%s\n", "DeckEditPushChkObj", text);
     }
