@@ -23,13 +23,11 @@
 #include "objIdTable.h"
 #include "display.h"
 #include "frame_stepper.h"
-#include "plat_display.h"
 #include "sample_game.h"
 #include "startup.h"
 #include "strControl.h"
 #include "taskList.h"
 #include "texture.h"
-#include "toolCommon.h"
 
 namespace fs = std::filesystem;
 
@@ -114,22 +112,8 @@ protected:
     }
     void PointAtObj(int id) { stepper->PointAt(Middle(id).x, Middle(id).y); }
     void ClickObj(int id) { stepper->Click(Middle(id).x, Middle(id).y); }
-    // The frame drawn last, as PNG in the build's shots folder, to be looked at.
-    void Shot(const char* name) const
-    {
-        const fs::path out = fs::path(getenv("ORV_BUILD_DIR")) / "shots";
-        fs::create_directories(out);
-        std::vector<uint32_t> argb;
-        ASSERT_TRUE(PlatDisplayReadPixels(0, 0, 800, 600, argb));
-        std::vector<uint8_t> rgba(argb.size() * 4);
-        for (size_t i = 0; i < argb.size(); ++i) {
-            rgba[i * 4 + 0] = uint8_t(argb[i] >> 16);
-            rgba[i * 4 + 1] = uint8_t(argb[i] >> 8);
-            rgba[i * 4 + 2] = uint8_t(argb[i]);
-            rgba[i * 4 + 3] = 0xFF;
-        }
-        ASSERT_TRUE(ToolWritePng((out / name).string(), 800, 600, rgba));
-    }
+    // The frame on screen, saved under the build's "shots" to be looked at.
+    static void Shot(const char* name) { EXPECT_TRUE(FrameStepper::SaveFrame(name)); }
 
     // The player owns exactly these copies.
     static void Own(const Deck& cards)
@@ -270,7 +254,7 @@ TEST_F(DeckEditScreenTest, NewPlayersDeckOpensOnTheDeckViewAndEndsWithoutAQuesti
     EXPECT_GE(owned, int(starter.size()));
     EXPECT_EQ(Counter("number_total"), 40);
     EXPECT_EQ(Counter("number_totalc") + Counter("number_totalb"), 40);
-    Shot("deckedit_open.png");
+    Shot("deckedit_open");
 
     ClickObj(DECKEDIT_ID_END);
     ASSERT_TRUE(LeftForDeckChoice());
@@ -499,7 +483,7 @@ TEST_F(DeckEditScreenTest, CellsPastTheLastShownCardShowNothing)
     ASSERT_GE(cell, 0);
     EXPECT_EQ(g_DeckEditCells[size_t(cell)].pDeckNum->GetDspNum(), 1);
     EXPECT_EQ(g_DeckEditCells[size_t(cell)].pOwnNum->GetDspNum(), 1);
-    Shot("deckedit_seven.png");
+    Shot("deckedit_seven");
 }
 
 // A form with 19 count panels stops the set-up; the screen still runs and
@@ -610,7 +594,7 @@ TEST_F(DeckEditScreenTest, RacesChosenInThePopUp)
     std::vector<uint32_t> shown = Shown();
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, ofA);
-    Shot("deckedit_races.png");
+    Shot("deckedit_races");
 
     // Off the pop-up it closes; over the big-card panel it opens again.
     stepper->PointAt(700, 580);
@@ -730,7 +714,7 @@ TEST_F(DeckEditScreenTest, TheCardUnderThePointerIsShownLarge)
     r->sprite.pTexture->GetSize(&w, &h);
     EXPECT_EQ(w, 280u);
     EXPECT_EQ(h, 400u);
-    Shot("deckedit_large.png");
+    Shot("deckedit_large");
     stepper->PointAt(700, 580);
     ASSERT_GT(stepper->StepUntil([&] { return g_pDeckEditLoader->m_iCurIx == -1 && !large(); }, 300), 0);
 }
