@@ -36,18 +36,6 @@ CBcbItemList* List()
     return dynamic_cast<CBcbItemList*>(g_pDesktop ? g_pDesktop->GetObjByID(CARDLIST_ID_LIST) : nullptr);
 }
 
-// The longest run of whole characters within max bytes.
-size_t WholeCharsWithin(const char* text, size_t max)
-{
-    size_t n = 0;
-    while (text[n]) {
-        const size_t len = size_t(StrControl::CharLen(text + n));
-        if (n + len > max) break;
-        n += len;
-    }
-    return n;
-}
-
 }  // namespace
 
 void CardListCreateTask()
@@ -383,12 +371,9 @@ void CardListInitIlnData()
                 ILNDATA row = {};
                 row.category = int16_t(atoi(category));
                 row.cardNo = int16_t(atoi(cardNo));
-                size_t length = strlen(name);
-                if (length > size_t(kIllustCut)) {
+                if (strlen(name) > size_t(kIllustCut))
                     DebugPrintf("%d, %d:WARNING:%s is long\n", row.category, row.cardNo, name);
-                    length = WholeCharsWithin(name, kIllustCut);
-                }
-                memcpy(row.szName, name, length);
+                StrControl::Mid(name, row.szName, 0, kIllustCut, true);
                 g_vIlnData.push_back(row);
             }
         }
