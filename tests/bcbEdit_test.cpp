@@ -6,9 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -335,17 +333,6 @@ protected:
         stepper->Step();
         return click;
     }
-    void SaveShot(const char* name)
-    {
-        const char* dir = getenv("ORV_SHOT_DIR");
-        if (!dir) return;
-        std::vector<uint32_t> px;
-        ASSERT_TRUE(PlatDisplayReadPixels(0, 0, 800, 600, px));
-        std::ofstream out(std::string(dir) + "/" + name + ".ppm", std::ios::binary);
-        out << "P6\n800 600\n255\n";
-        for (uint32_t p : px) out << char(Channel(p, 2)) << char(Channel(p, 1)) << char(Channel(p, 0));
-    }
-
     std::unique_ptr<FormFixture> forms;
     std::unique_ptr<FrameStepper> stepper;
     CBcbGrEditDraw* edit = nullptr;
@@ -411,7 +398,7 @@ TEST_F(EditScreenTest, AFocusedEditDrawsItsCaretCompositionAndClause)
 
     // Drawn: white under the composition, green glyphs, red glyphs, and the
     // untouched text left of the caret.
-    SaveShot("edit_composition");
+    EXPECT_TRUE(FrameStepper::SaveFrame("edit_composition"));
     auto count = [&](int x0, int y0, int x1, int y1, auto pred) {
         std::vector<uint32_t> px;
         EXPECT_TRUE(PlatDisplayReadPixels(x0, y0, x1 - x0, y1 - y0, px));
