@@ -2121,7 +2121,7 @@ constexpr int kReactTop = 216;
 constexpr int kReactHeight = 48;
 constexpr int kReactMarginW = 76;
 
-TASKDESC* ReactBattleTask()
+TASKDESC* BattleTask()
 {
     TASKNODE* const node = TaskScan(VSMODE_TASK_ID);
     return node ? &node->desc : nullptr;
@@ -2136,7 +2136,7 @@ CBcbChrMsgForm* ReactBalloon()
 // write over the next screen's use of the balloon.
 bool ReactCut()
 {
-    const TASKDESC* const task = ReactBattleTask();
+    const TASKDESC* const task = BattleTask();
     return !task || (task->progno >= VSPROG_LEAVE && task->progno < VSPROG_PLY);
 }
 
@@ -2144,7 +2144,7 @@ bool ReactCut()
 
 void CpuBlReactionSet(int event, BattleCard* card, int argument)
 {
-    const TASKDESC* const task = ReactBattleTask();
+    const TASKDESC* const task = BattleTask();
     if (!task) return;
     if (CpuBlIsReactionBusy()) {
         DebugPrintf("前にセットしたりアクションが終わっていない\n");
@@ -2253,12 +2253,6 @@ template <typename Done>
 void WaitUntil(Done done)
 {
     while (!done()) SyncThSuspend();
-}
-
-TASKDESC* BattleTask()
-{
-    TASKNODE* const node = TaskScan(VSMODE_TASK_ID);
-    return node ? &node->desc : nullptr;
 }
 
 void LampBody(int phase)
