@@ -392,8 +392,10 @@ void DeckLayoutHand(int player, int n)
         deck->nHandFirst = std::max(0, n - DECK_HAND_SHOWN);
         shown = std::min(n, DECK_HAND_SHOWN);
     }
-    shown = std::min(shown, count - deck->nHandFirst);
-    for (int i = 0; i < shown; ++i) deck->pHand[deck->nHandFirst + i]->sprite.x = DeckGetHandPos(player, shown, i).x;
+    // Opened around the count after a draw, the window is laid out for the
+    // cards still to come: the drawn ones fly to the places left for them.
+    const int laid = std::min(shown, count - deck->nHandFirst);
+    for (int i = 0; i < laid; ++i) deck->pHand[deck->nHandFirst + i]->sprite.x = DeckGetHandPos(player, shown, i).x;
 }
 
 void DeckSetScrollMode(int player, int mode) { BlGetDeck(player)->nScrollMode = mode; }

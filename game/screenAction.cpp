@@ -134,7 +134,9 @@ int DoHandOpen(ActScreenBlock* b)
             const int hidden = DeckGetHandHiddenY(player), shown = DeckGetHandShownY(player);
             b->start[player] = open ? hidden : shown;
             b->end[player] = open ? shown : hidden;
-            if (open && b->nUser != 2 && b->nValue != 0) ActScrollHandTo(player, b->nValue);
+            // Laid out around the index, so that cards about to be drawn find their places free.
+            if (open && b->nUser != 2 && b->nValue != 0 && BlGetBoardLinks().pfnLayoutHand)
+                BlGetBoardLinks().pfnLayoutHand(player, b->nValue);
             DeckSetScrollMode(player, 0);
         });
         b->t = 0;

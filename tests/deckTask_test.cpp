@@ -74,6 +74,12 @@ TEST_F(DeckTaskTest, RuleAndHandWindows)
     EXPECT_TRUE(DeckHandNeedsArrows(1));
     EXPECT_FALSE(DeckHandAtStart(1));
     EXPECT_TRUE(DeckHandAtEnd(1));
+
+    // Laid out around the count after a draw of one: the seven in hand make
+    // room for the eighth, which lands right of them.
+    BuildSide(0, "hand: 1 7 8 9 1 7 8");
+    DeckLayoutHand(0, 8);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(BlGetDeck(0)->pHand[i]->sprite.x, 88 + 70 * i) << i;
 }
 
 TEST_F(DeckTaskTest, PowerCountsShowTwoDigitsOneOrNone)

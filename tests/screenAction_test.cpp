@@ -111,10 +111,11 @@ TEST_F(ScreenActionTest, HandsOpenAndCloseOverTenFramesFadingTheRuleAreaUnderThe
         int open;
         int fromY[2], toY[2];
         int mode;
+        int x0;  // of hand card 0: laid out for five cards around the index, else as built
     } cases[] = {
-        {0, 1, {580, 0}, {440, 0}, 2},
-        {0, 0, {440, 0}, {580, 0}, 1},
-        {2, 1, {580, -80}, {440, 60}, 2},
+        {0, 1, {580, 0}, {440, 0}, 2, 228},
+        {0, 0, {440, 0}, {580, 0}, 1, 298},
+        {2, 1, {580, -80}, {440, 60}, 2, 298},
     };
     for (const auto& c : cases) {
         BuildSide(0, "hand: 1 7; rule: 8");
@@ -136,6 +137,7 @@ TEST_F(ScreenActionTest, HandsOpenAndCloseOverTenFramesFadingTheRuleAreaUnderThe
         }
         EXPECT_EQ(ys[4], (c.fromY[0] + c.toY[0]) / 2) << "halfway after five frames";
         EXPECT_EQ(BlGetDeck(0)->nHandFirst, 0) << "both hands ignore the index";
+        EXPECT_EQ(BlGetDeck(0)->pHand[0]->sprite.x, c.x0) << c.player << c.open;
     }
 }
 
