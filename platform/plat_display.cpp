@@ -248,8 +248,29 @@ bool PlatDisplayReadPixels(int x, int y, int w, int h, std::vector<uint32_t>& ar
 {
     if (!g_pRenderer || w < 1 || h < 1) return false;
     argb.assign(size_t(w) * h, 0);
-    const SDL_Rect rect{x, y, w, h};
-    return SDL_RenderReadPixels(g_pRenderer, &rect, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4) == 0;
+    // The renderer reads output pixels; a scaled frame (full screen) is read
+    // whole and sampled back to the logical ones asked for.
+    SDL_Rect view;
+    SDL_RenderGetViewport(g_pRenderer, &view);
+    float sx = 1.0f, sy = 1.0f;
+    SDL_RenderGetScale(g_pRenderer, &sx, &sy);
+    if (sx == 1.0f && sy == 1.0f) {
+        const SDL_Rect rect{x, y, w, h};
+        return SDL_RenderReadPixels(g_pRenderer, &rect, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4) == 0;
+    }
+    const SDL_Rect out{int(float(view.x) * sx), int(float(view.y) * sy), int(float(view.w) * sx), int(float(view.h) * sy)};
+    std::vector<uint32_t> whole(size_t(out.w) * out.h);
+    if (out.w < 1 || out.h < 1 ||
+        SDL_RenderReadPixels(g_pRenderer, &out, SDL_PIXELFORMAT_ARGB8888, whole.data(), out.w * 4) != 0)
+        return false;
+    for (int row = 0; row < h; ++row) {
+        const int oy = int((float(y + row) + 0.5f) * sy);
+        for (int col = 0; col < w; ++col) {
+            const int ox = int((float(x + col) + 0.5f) * sx);
+            if (ox >= 0 && ox < out.w && oy >= 0 && oy < out.h) argb[size_t(row) * w + col] = whole[size_t(oy) * out.w + ox];
+        }
+    }
+    return true;
 }
 
 PlatTexture* PlatTexCreate(int width, int height, PlatTexFormat format)
