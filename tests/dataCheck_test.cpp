@@ -457,30 +457,44 @@ TEST(DataCheck, AFormOfOnesOwnPassesAndShowsAsLaidOut)
 TEST(DataCheck, KeepsTheTutorialsScriptedPlaysPossible)
 {
     if (!HaveSampleData()) GTEST_SKIP() << "no sample data in this build";
-    // Card 26, the guard that card 209 must destroy, made too tough for it.
     const char* source = getenv("ORV_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    std::ifstream in(fs::path(source) / "data" / "cards" / "card000.csv");
-    std::string csv, line;
-    while (std::getline(in, line)) {
-        if (line.rfind("26,", 0) == 0) {
-            // cardNo,category,pictSet,pictIx,kind,mental,attack,endurance,...
-            size_t at = 0;
-            for (int comma = 0; comma < 7; ++comma) at = line.find(',', at) + 1;
-            line.replace(at, line.find(',', at) - at, "6");
+    const struct {
+        const char* name;
+        const char* row;  // the card's row, by its leading "number,"
+        bool recategorise;  // the row moves to category 2; else its endurance becomes 6
+        const char* report;
+    } cases[] = {
+        // Card 26, the guard that card 209 must destroy, made too tough for it.
+        {"guard", "26,", false, "tutorial: card 209 destroys the guard 26 and survives it"},
+        // Card 145 lies only in the CPU's fixed deck, which reads category 1.
+        {"deck", "145,", true, "the tutorial's card 145 is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ifstream in(fs::path(source) / "data" / "cards" / "card000.csv");
+        std::string csv, line;
+        while (std::getline(in, line)) {
+            if (line.rfind(c.row, 0) == 0 && c.recategorise) {
+                line.replace(0, line.find(',', line.find(',') + 1), std::string(c.row) + "2");
+            } else if (line.rfind(c.row, 0) == 0) {
+                // cardNo,category,pictSet,pictIx,kind,mental,attack,endurance,...
+                size_t at = 0;
+                for (int comma = 0; comma < 7; ++comma) at = line.find(',', at) + 1;
+                line.replace(at, line.find(',', at) - at, "6");
+            }
+            csv += line + "\n";
         }
-        csv += line + "\n";
+        const FolderCopy folder(std::string("tutorial_") + c.name);
+        folder.Write("card000.csv", csv);
+        const std::string build = "'" + (BuildDir() / "tools" / "orvtool").string() + "' card-build '" +
+                                  folder.Dir().string() + "' 000 '" + (folder.Dir() / "card000.csv").string() + "' '" +
+                                  (BuildDir() / "data" / "cards" / "000").string() + "' >/dev/null";
+        ASSERT_EQ(std::system(build.c_str()), 0);
+        const ToolRun run = DataCheck(folder.Dir());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find(c.report), std::string::npos) << run.output;
     }
-    const FolderCopy folder("tutorial");
-    folder.Write("card000.csv", csv);
-    const std::string build = "'" + (BuildDir() / "tools" / "orvtool").string() + "' card-build '" +
-                              folder.Dir().string() + "' 000 '" + (folder.Dir() / "card000.csv").string() + "' '" +
-                              (BuildDir() / "data" / "cards" / "000").string() + "' >/dev/null";
-    ASSERT_EQ(std::system(build.c_str()), 0);
-    const ToolRun run = DataCheck(folder.Dir());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("tutorial: card 209 destroys the guard 26 and survives it"), std::string::npos)
-        << run.output;
 }
 
 TEST(SampleData, CardPngWritesBothPicturesWithTheirOutlinesAlpha)

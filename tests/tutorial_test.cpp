@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "boardAction.h"
@@ -8,6 +9,9 @@
 #include "formWindow.h"
 #include "memory.h"
 #include "setting.h"
+#include "sound.h"
+#include "startup.h"
+#include "sample_game.h"
 #include "support/board_fixture.h"
 #include "support/tutorial_player.h"
 #include "taskList.h"
@@ -181,33 +185,82 @@ TEST_F(TutorialTest, ARunFromFirstPageToTheEnd)
 {
     Start();
     TutorialPlayer player(*stepper);
-    std::map<int, std::string> sides;
+    // Where every card lies as each stretch begins (the first step seen in it:
+    // a click may run past single steps). The lesson cards here are all of
+    // faction 0 but 82, 156 and 209, so both flipped characters land in the
+    // CPU's area 0.
+    const struct {
+        int from, to;
+        const char *human, *cpu;
+    } stretches[] = {
+        // The first turn: 82 with a power card and 156 in the rule area.
+        {160, 206,
+         "deck: 82 82 156 156 156 159 159 159 179 179 179 181 181 181 112 112 112 208 208 208 209 209 210 210 210 210 "
+         "222 222 222 179 112 181; hand: 82 159 208 222 209; rule: 82+209 | 156",
+         "deck: 19 19 20 20 20 20 26 26 131 131 131 131 139 139 42 42 42 44 44 44 55 55 145 145 145 149 149 149 19 139 "
+         "149 139 55; hand: 19 26 26 42 44 55 145"},
+        // The second: 209 broke 156, paid with 82's power card, and took two more.
+        {310, 367,
+         "deck: 82 82 156 156 156 159 159 159 179 179 179 181 181 181 112 112 112 208 208 208 209 209 210 210 210 210 "
+         "222 222 222 179 112; hand: 159 222; dust: 209; rule: 82+208 | 209/156+82+181",
+         "deck: 19 19 20 20 20 20 26 26 131 131 131 131 139 139 42 42 42 44 44 44 55 55 145 145 145 149 149 149 19 139 "
+         "149 139; hand: 19 26 42 44 145 55; rule: 26+55"},
+        // The CPU's turn moved two stacks to its rule area, one with a broken character.
+        {370, 374,
+         "deck: 82 82 156 156 156 159 159 159 179 179 179 181 181 181 112 112 112 208 208 208 209 209 210 210 210 210 "
+         "222 222 222 179 112; hand: 159 222; dust: 209; rule: 82+208 | 209/156+82+181",
+         "deck: 19 19 20 20 20 20 26 26 131 131 131 131 139 139 42 42 42 44 44 44 55 55 145 145 145 149 149 149 19 139 "
+         "149; hand: 44 145 55; rule: 26+55 | 42/19 | 139+26"},
+        // After the last flip: two draws, two attacks paid, the guard gone, one damage.
+        {428, 443,
+         "deck: 82 82 156 156 156 159 159 159 179 179 179 181 181 181 112 112 112 208 208 208 209 209 210 210 210 210 "
+         "222 222 222; hand: 159 222 112 179; dust: 209 181 82; rule: 82+208 | 209/156",
+         "deck: 19 19 20 20 20 20 26 26 131 131 131 131 139 139 42 42 42 44 44 44 55 55 145 145 145 149 149 149; "
+         "hand: 44 145 55; dust: 55 26; damage: 149; infl0: 19 | 139; rule: 42/19 | 139+26"},
+    };
+    std::map<int, std::pair<std::string, std::string>> sides;
     bool consistent = true;
     int drawCountAt374 = -1;
     std::vector<int> wrongClicks;
     player.onFrame = [&](int step) {
         consistent = consistent && SideIsConsistent(0) && SideIsConsistent(1);
         // The first step seen in each stretch: a click may run past single steps.
-        for (const auto& [from, to] : {std::pair{160, 206}, std::pair{310, 367}, std::pair{450, 457}})
-            if (step >= from && step <= to && !sides.count(from)) sides[from] = DescribeSide(0) + " || " + DescribeSide(1);
+        for (const auto& st : stretches)
+            if (step >= st.from && step <= st.to && !sides.count(st.from)) sides[st.from] = {DescribeSide(0), DescribeSide(1)};
         if (step == 450 && drawCountAt374 < 0) drawCountAt374 = BlGetDrawCount(0);
         return true;
     };
+    std::vector<int> framesBesideTheirCard;
     player.onFrameClick = [&](int step, int x, int y) {
         const int hit = TutorialHitFrame(x, y) || TutorialHitFrameTurned(x, y) || TutorialHitDeck(x, y);
         if (!hit) wrongClicks.push_back(step);
+        // An upright frame on the row of the hand and the rule area marks the
+        // card that lies exactly there.
+        const SPRITEDRAW& frame = TutorialGetSprites()[TUTSPR_FRAME];
+        if (frame.y != 440 || frame.rotZ != 0.0f) return;
+        const PlayerDeck* deck = BlGetDeck(0);
+        bool under = false;
+        for (int i = 0; i < deck->nMyCardCount; ++i)
+            under = under || (deck->pHand[i]->sprite.x == frame.x && deck->pHand[i]->sprite.y == frame.y);
+        for (int i = 0; i < deck->nRuleCount; ++i)
+            under = under || (deck->pRule[i]->pTop->sprite.x == frame.x && deck->pRule[i]->pTop->sprite.y == frame.y);
+        if (!under) framesBesideTheirCard.push_back(step);
     };
     ASSERT_EQ(player.Run(kFrameCap), 1) << "stuck at step " << TutorialStep();
     EXPECT_TRUE(consistent);
     EXPECT_TRUE(wrongClicks.empty());
+    EXPECT_EQ(framesBesideTheirCard, std::vector<int>{});
     EXPECT_EQ(player.FrameClicks(), 21);
     EXPECT_EQ(drawCountAt374, 2);
     EXPECT_EQ(g_bTutorialClear, 1);
     EXPECT_EQ(TaskScan(DECK_TASK_ID), nullptr);
     EXPECT_EQ(g_Memory.CountTagged("ACT "), 0u);
     EXPECT_EQ(faces->Outstanding(), 0);
-    for (const auto& [step, side] : sides) RecordProperty("side" + std::to_string(step), side);
-    EXPECT_EQ(sides.size(), 3u);
+    for (const auto& st : stretches) {
+        ASSERT_TRUE(sides.count(st.from)) << st.from;
+        EXPECT_EQ(sides[st.from].first, st.human) << st.from;
+        EXPECT_EQ(sides[st.from].second, st.cpu) << st.from;
+    }
 }
 
 TEST_F(TutorialTest, LeavingMidLessonFreesEverythingAndKeepsTheSetting)
@@ -249,6 +302,124 @@ TEST_F(TutorialShortDataTest, MissingCardsSkipTheirPicksAndTheLessonEnds)
     ASSERT_EQ(player.Run(kFrameCap), 1) << "stuck at step " << TutorialStep();
     EXPECT_GT(skipped, 0);
     EXPECT_EQ(g_bTutorialClear, 1);
+}
+
+// The game itself, as a player starts it on the sample data, the title at start-up.
+class TutorialGameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!SampleGame::Available()) GTEST_SKIP() << "no sample data in this build";
+        game = std::make_unique<SampleGame>();
+    }
+    void TearDown() override
+    {
+        stepper.reset();
+        game.reset();
+    }
+    void Start()
+    {
+        ASSERT_EQ(game->Start(), 1);
+        stepper = std::make_unique<FrameStepper>();
+        stepper->PointAt(10, 10);
+    }
+    void Quit()
+    {
+        stepper.reset();
+        game->End();
+    }
+    // Steps until the title takes input (the opening runs first at start-up);
+    // then whether it draws its story button.
+    bool TitleShowsStory()
+    {
+        constexpr int kMenuStep = 6;
+        const auto menuTakesInput = [] { return TaskScan(MENU_TASK_ID) && TaskScan(MENU_TASK_ID)->desc.progno == kMenuStep; };
+        EXPECT_GT(stepper->StepUntil(menuTakesInput, 3000), 0) << "the title never took input";
+        stepper->Step();
+        const SPRITEDRAW* spr = MenuGetSprites();
+        if (!spr) return false;
+        for (const DrawRecord& r : RecordsOfKind(stepper->Records(), DRAWCMD_SPRITE))
+            for (const int i : {2 + 2 * MENU_BTN_STORY, 3 + 2 * MENU_BTN_STORY})
+                if (r.sprite.pTexture == spr[i].pTexture && r.sprite.x == spr[i].x && r.sprite.y == spr[i].y) return true;
+        return false;
+    }
+    void ClickTutorialButton()
+    {
+        const SPRITEDRAW& button = MenuGetSprites()[2 + 2 * MENU_BTN_TUTORIAL];
+        stepper->Click(button.x + 200, button.y + 20);
+        ASSERT_GT(stepper->StepUntil([] { return TutorialTask() != nullptr; }, 300), 0);
+    }
+    // No holder of the card's board picture is left but the one this takes.
+    static bool Uncached(uint16_t cardNo)
+    {
+        GlobalGetCardTex(cardNo, 1, 0);
+        return GlobalReleaseCardTex(cardNo, 1, 0) == 0;
+    }
+    std::vector<uint8_t> File(const char* name) const { return ReadBytes((game->Dir() / name).string()); }
+    std::string Ini() const
+    {
+        const std::vector<uint8_t> bytes = File("Lumbrook.ini");
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    std::unique_ptr<SampleGame> game;
+    std::unique_ptr<FrameStepper> stepper;
+};
+
+TEST_F(TutorialGameTest, FromTheTitleThroughTheLessonsAndBackWithTheStoryKept)
+{
+    Start();
+    const std::vector<uint8_t> save = File("save.dat");
+    ASSERT_FALSE(save.empty()) << "a first start writes the save file";
+    EXPECT_FALSE(TitleShowsStory());
+
+    // Closed mid-lesson: the setting stays as it was.
+    ClickTutorialButton();
+    TutorialPlayer early(*stepper);
+    early.onFrame = [](int step) { return step < 100; };
+    early.Run(kFrameCap);
+    ASSERT_NE(TutorialTask(), nullptr);
+    Quit();
+    EXPECT_NE(Ini().find("002=0"), std::string::npos) << Ini();
+
+    Start();
+    EXPECT_FALSE(TitleShowsStory());
+    ClickTutorialButton();
+    // With ORV_TEST_SHOTS set, the first frame of every step and the frame
+    // each click on the highlight lands on are saved to be looked at.
+    const bool shots = getenv("ORV_TEST_SHOTS") != nullptr;
+    TutorialPlayer player(*stepper);
+    int skipped = 0, lastStep = -1;
+    bool effectsLoaded = true, illustrationGone = true, pastStep11 = false;
+    player.onFrame = [&](int step) {
+        skipped = std::max(skipped, TutorialSkippedPicks());
+        effectsLoaded = effectsLoaded && g_SoundMng.FindSlot(1) >= 0 && g_SoundMng.FindSlot(2) >= 0;
+        // Step 11 gives the deck lesson's pictures back; card 210 shows nowhere after it.
+        if (pastStep11 && step != 11) illustrationGone = illustrationGone && Uncached(210);
+        pastStep11 = pastStep11 || step == 11;
+        if (shots && step != lastStep) stepper->SaveFrame(("tutorial_" + std::to_string(step)).c_str());
+        lastStep = step;
+        return true;
+    };
+    player.onFrameClick = [&](int step, int, int) {
+        if (shots) stepper->SaveFrame(("tutorial_" + std::to_string(step) + "_click").c_str());
+    };
+    ASSERT_EQ(player.Run(kFrameCap), 1) << "stuck at step " << TutorialStep();
+    EXPECT_EQ(skipped, 0) << "the sample data fits every lesson";
+    EXPECT_TRUE(effectsLoaded);
+    EXPECT_TRUE(illustrationGone);
+    EXPECT_EQ(g_SoundMng.FindSlot(1), -1);
+    EXPECT_EQ(g_SoundMng.FindSlot(2), -1);
+    EXPECT_EQ(g_bTutorialClear, 1);
+    EXPECT_TRUE(TitleShowsStory());
+    if (shots) stepper->SaveFrame("tutorial_title");
+    EXPECT_NE(Ini().find("002=0"), std::string::npos) << "written at exit only: " << Ini();
+    Quit();
+    EXPECT_NE(Ini().find("002=1"), std::string::npos) << Ini();
+    EXPECT_EQ(File("save.dat"), save);
+
+    Start();
+    EXPECT_TRUE(TitleShowsStory());
 }
 
 }  // namespace

@@ -51,13 +51,13 @@ void TutorialPlayer::Move()
 
 int TutorialPlayer::Run(int maxFrames, int stuckFrames)
 {
-    int lastStep = -1, since = 0;
+    int lastStep = -1, stepSince = 0;
     while (TutorialTask() && m_nFrames < maxFrames) {
         const int step = TutorialStep();
         if (onFrame && !onFrame(step)) return 0;
-        since = step == lastStep ? since + 1 : 0;
+        if (step != lastStep) stepSince = m_nFrames;
         lastStep = step;
-        if (since > stuckFrames) return 0;
+        if (m_nFrames - stepSince > stuckFrames) return 0;
         Move();
     }
     return TutorialTask() == nullptr;

@@ -16,8 +16,8 @@ public:
     explicit TutorialPlayer(FrameStepper& stepper) : m_stepper(stepper) {}
 
     // Runs until the tutorial task is gone or a stop condition: answers 1 when
-    // it ended by itself. maxFrames caps the run; stuckFrames is the watchdog
-    // (frames without a new step).
+    // it ended by itself. maxFrames caps the run's frames; stuckFrames is the
+    // watchdog: the run stops after that many frames without a new step.
     int Run(int maxFrames, int stuckFrames = 900);
     // One move: a click (two frames) or a plain frame.
     void Move();

@@ -21,6 +21,7 @@
 #include "plat_file.h"
 #include "plat_text.h"
 #include "strControl.h"
+#include "tutorial.h"
 #include "verbs.h"
 
 namespace {
@@ -348,7 +349,11 @@ void CheckTutorialCards(Checker& c)
     };
     // A break card may go on a character that is unnamed when it is, or has its name.
     auto nameFits = [](const CARDDATA* brk, const CARDDATA* chara) { return brk->nameId == chara->nameId; };
-    for (uint16_t no : {1, 19, 20, 26, 42, 44, 55, 82, 112, 131, 139, 145, 149, 156, 159, 179, 181, 208, 209, 210, 222})
+    // Its decks and the deck lesson's cards as the game holds them, and its two large cards.
+    std::set<uint16_t> used = {1, 209};
+    for (const DECKENTRY* list : {g_TutorialHumanDeck, g_TutorialCpuDeck, g_TutorialIllustration})
+        for (const DECKENTRY* e = list; e->cardNo; ++e) used.insert(e->cardNo);
+    for (uint16_t no : used)
         if (!card(no)) c.Report("DAT/card000", 0, "the tutorial's card %u is missing", no);
     const CARDDATA *c1 = card(1), *c19 = card(19), *c26 = card(26), *c42 = card(42), *c82 = card(82), *c139 = card(139),
                    *c149 = card(149), *c156 = card(156), *c209 = card(209);
