@@ -275,11 +275,17 @@ TEST_F(TitleTest, StoryAsksWhenBegunAndStartingOverClearsTheScriptFlags)
     OpenMenu();
     stepper->Click(400, 450);
     EXPECT_FALSE(FormShown(396));
-    ASSERT_GT(stepper->StepUntil([] { return TaskScan(MENU_TASK_ID) && TaskScan(MENU_TASK_ID)->desc.progno == 5; }, 100), 0)
-        << "the intermission, not built yet, gives the title back";
+    // The story's next screen runs, or the title again while character select stands in by giving it back.
+    const auto storyGoesOn = [] {
+        return TaskScan(INTERMSN_TASK_ID) || (TaskScan(MENU_TASK_ID) && TaskScan(MENU_TASK_ID)->desc.progno == 5);
+    };
+    const auto leaveStory = [] {
+        for (uint16_t id : {INTERMSN_TASK_ID, MENU_TASK_ID}) TaskDeleteById(id);
+    };
+    ASSERT_GT(stepper->StepUntil([] { return TaskScan(INTERMSN_TASK_ID) != nullptr; }, 100), 0);
     EXPECT_EQ(g_iIntmNpcNo, 1);
     EXPECT_EQ(g_iIntmNextTaskID, 261);
-    TaskDeleteById(MENU_TASK_ID);
+    leaveStory();
 
     for (const int button : {398, 399}) {
         SCOPED_TRACE(button);
@@ -292,13 +298,12 @@ TEST_F(TitleTest, StoryAsksWhenBegunAndStartingOverClearsTheScriptFlags)
         EXPECT_EQ(g_EvScript.CheckFlag(99), 1);
         for (uint32_t n : {100u, 101u, 65535u}) EXPECT_EQ(g_EvScript.CheckFlag(n), button == 398 ? 0 : 1) << n;
         g_iIntmNpcNo = 0;
-        ASSERT_GT(stepper->StepUntil([] { return TaskScan(MENU_TASK_ID) && TaskScan(MENU_TASK_ID)->desc.progno == 5; }, 100), 0)
-            << "the intermission and character select, not built yet, give the title back";
+        ASSERT_GT(stepper->StepUntil(storyGoesOn, 100), 0);
         if (button == 398)
             EXPECT_EQ(g_iIntmNpcNo, 1) << "a story started over begins at the first intermission";
         else
             EXPECT_EQ(g_iIntmNpcNo, 0);
-        TaskDeleteById(MENU_TASK_ID);
+        leaveStory();
     }
 }
 
