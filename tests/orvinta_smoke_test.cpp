@@ -60,6 +60,9 @@ n=0
 kill -0 $A 2>/dev/null && n=$((n+1))
 kill -0 $C 2>/dev/null && n=$((n+1))
 out together $n
+# The one left running ends on SIGTERM once it is up: on a busy machine that
+# can take longer than the loser's exit.
+timeout 20 xdotool search --sync --name '^Orvinta$' >/dev/null 2>&1
 kill -TERM $A $C 2>/dev/null
 wait $A; a=$?
 wait $C; c=$?
