@@ -25,6 +25,7 @@ int g_nFadeCmdCount = 0;
 const char kPrimTag[] = "PRIM";
 
 void (*g_pFlushHook)() = nullptr;
+int g_bDiscardAll = 0;
 
 int ClampBucket(int priority) { return std::clamp(priority, 0, DRAWLIST_BUCKET_NUM - 1); }
 
@@ -142,6 +143,7 @@ void DrawListPushRect(const RECT* rect, int priority, uint32_t argb, uint32_t ex
 void DrawListFlush(int discard)
 {
     if (g_pFlushHook) g_pFlushHook();
+    discard = discard || g_bDiscardAll;
     for (int bucket = 0; bucket < DRAWLIST_BUCKET_NUM; ++bucket) {
         for (DRAWCMD* cmd = g_pBucketHead[bucket]; cmd; cmd = cmd->pNext) {
             switch (cmd->kind) {
@@ -177,6 +179,7 @@ void DrawListWalk(void (*visit)(const DRAWCMD& cmd, int bucket, void* context), 
 }
 
 void DrawListSetFlushHook(void (*hook)()) { g_pFlushHook = hook; }
+void DrawListSetDiscardAll(int on) { g_bDiscardAll = on; }
 
 int DrawPrim(int kind, const PRIMVERTEX* vertices, int count, uint32_t flags)
 {

@@ -104,6 +104,9 @@ void DrawListWalk(void (*visit)(const DRAWCMD& cmd, int bucket, void* context), 
 // still queued (null removes it): the seam through which a test watches the
 // frames that the real frame loop draws.
 void DrawListSetFlushHook(void (*hook)());
+// While on, every flush discards its commands undrawn: long runs that read
+// only the queued records leave the renderer idle.
+void DrawListSetDiscardAll(int on);
 
 // Answers 1, or 0 without a display.
 int DrawPrim(int kind, const PRIMVERTEX* vertices, int count, uint32_t flags);

@@ -11,7 +11,7 @@ CpuStandIn g_StandIn;
 int g_nAttacker = -1;
 int g_nGuard = -1;  // named by the last guard question
 
-enum { kPay = 2001, kAttack = 2002, kResult = 2003 };
+enum { kPay = 2001, kResult = 2002 };
 
 int Turn(TASKDESC* task)
 {
