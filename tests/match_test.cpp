@@ -150,4 +150,20 @@ TEST_F(MatchTest, AScriptedAttackFromASetPositionWinsAndSaves)
     EXPECT_FALSE(match->Cpu().plans.empty()) << "the CPU plans its guards in the human's main phase";
 }
 
+TEST_F(MatchTest, LeavingByTheButtonSavesNothing)
+{
+    Begin(8);
+    if (IsSkipped()) return;
+    const std::filesystem::path save = match->Game().Dir() / "save.dat";
+    const std::string before = ReadAll(save);
+    PlayerOptions options;
+    options.policy = PlayerPolicy::Script;
+    options.script = {PlayerIntent::Leave};
+    ScriptedPlayer player(options);
+    std::string fault;
+    ASSERT_GT(Play(player, &fault), 0) << fault;
+    EXPECT_EQ(match->Result(), VSPROG_LEAVE);
+    EXPECT_EQ(ReadAll(save), before);
+}
+
 }  // namespace

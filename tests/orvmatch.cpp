@@ -4,10 +4,13 @@
 // scripted player plays the human's side (--keys: with the keys; --policy
 // random|greedy|end); otherwise the player does. The program ends when the
 // match hands over, or with a dump when nothing moved for 3,000 frames.
+// --shots DIR writes the screen as PNG (with ImageMagick's import, under X)
+// a little after the battle first reaches each step worth looking at.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app.h"
@@ -20,6 +23,38 @@ namespace {
 
 MatchSession* g_pMatch = nullptr;
 int g_nExit = 0;
+std::string g_strShots;
+
+// Who goes first, the deal, a draw, the menus, the card cursor, the dust
+// box, the guard question, the end pictures, the pages of cards won, the fade.
+const std::set<int> kShotSteps = {4,    6,    15,   1003, 1205, 1222, 1225, 1290, 1305, 1322, 1326, 1390,
+                                  1407, 1410, 1601, 1621, 902,  930,  932};
+constexpr int kShotDelay = 12;
+constexpr int kLookFrames = 15;
+std::set<int> g_Shot;
+int g_nShotStep = -1, g_nShotWait = 0, g_nShotCount = 0;
+
+// What the player sees: the screen of the display the window is on.
+void WriteShot(const std::string& path)
+{
+    const std::string command = "import -window root '" + path + "'";
+    if (system(command.c_str()) != 0) fprintf(stderr, "orvmatch: cannot write %s\n", path.c_str());
+}
+
+void Shots(int step)
+{
+    if (g_strShots.empty()) return;
+    if (g_nShotStep < 0 && kShotSteps.count(step) && (!g_Shot.count(step) || step == 902)) {
+        g_nShotStep = step;
+        g_nShotWait = kShotDelay;
+    }
+    if (g_nShotStep < 0 || --g_nShotWait > 0) return;
+    char name[64];
+    snprintf(name, sizeof name, "/%03d_step%04d.png", ++g_nShotCount, g_nShotStep);
+    WriteShot(g_strShots + name);
+    g_Shot.insert(g_nShotStep);
+    g_nShotStep = -1;
+}
 
 void Quit(int code)
 {
@@ -31,6 +66,7 @@ void Quit(int code)
 int Watcher(TASKDESC* task)
 {
     if (!g_pMatch || task->progno) return kTaskKeep;
+    if (g_pMatch->Battle()) Shots(g_pMatch->Battle()->progno);
     if (!g_pMatch->Battle()) {
         task->progno = 1;
         Quit(0);
@@ -44,7 +80,7 @@ int Watcher(TASKDESC* task)
 
 int Usage()
 {
-    fprintf(stderr, "usage: orvmatch [--auto SEED [--keys] [--policy random|greedy|end]]\n");
+    fprintf(stderr, "usage: orvmatch [--auto SEED [--keys] [--policy random|greedy|end|leave]] [--shots DIR]\n");
     return 2;
 }
 
@@ -60,6 +96,8 @@ int main(int argc, char** argv)
         if (!strcmp(argv[i], "--auto") && i + 1 < argc) {
             automatic = true;
             options.seed = uint32_t(strtoul(argv[++i], nullptr, 10));
+        } else if (!strcmp(argv[i], "--shots") && i + 1 < argc) {
+            g_strShots = argv[++i];
         } else if (!strcmp(argv[i], "--keys")) {
             options.keys = true;
         } else if (!strcmp(argv[i], "--policy") && i + 1 < argc) {
@@ -70,6 +108,8 @@ int main(int argc, char** argv)
                 options.policy = PlayerPolicy::Greedy;
             else if (name == "end")
                 options.policy = PlayerPolicy::EndPhases;
+            else if (name == "leave")
+                options = {PlayerPolicy::Script, options.seed, options.keys, true, 4, 0, {PlayerIntent::Leave}};
             else
                 return Usage();
         } else {
@@ -91,6 +131,8 @@ int main(int argc, char** argv)
     TaskCreate(&desc);
     std::unique_ptr<ScriptedPlayer> player;
     if (automatic) {
+        // Slow enough to follow on the screen.
+        options.pause = kLookFrames;
         player = std::make_unique<ScriptedPlayer>(options);
         player->InstallHook();
     }

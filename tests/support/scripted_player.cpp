@@ -111,7 +111,10 @@ struct ScriptedPlayer::Menu {
     int Last() const { return Rows() - 1; }
 };
 
-ScriptedPlayer::ScriptedPlayer(const PlayerOptions& options) : m_Options(options), m_Rng(options.seed) {}
+ScriptedPlayer::ScriptedPlayer(const PlayerOptions& options)
+    : m_Options(options), m_Rng(options.seed), m_nPause(options.pause)
+{
+}
 
 void ScriptedPlayer::InstallHook()
 {
@@ -166,6 +169,11 @@ void ScriptedPlayer::Decide(PlatInputSnapshot& io)
         std::fill(std::begin(io.keys), std::end(io.keys), false);
         io.physicalLeft = io.physicalRight = false;
         m_bRelease = false;
+        m_nPause = m_Options.pause;
+        return;
+    }
+    if (m_nPause > 0) {
+        --m_nPause;
         return;
     }
     const TASKNODE* battle = TaskScan(VSMODE_TASK_ID);
@@ -399,6 +407,15 @@ void ScriptedPlayer::ActOnStep(PlatInputSnapshot& io, int step)
 
 void ScriptedPlayer::Idle(PlatInputSnapshot& io, bool mainPhase)
 {
+    if (m_Options.policy == PlayerPolicy::Script && m_nNextIntent < m_Options.script.size() &&
+        m_Options.script[m_nNextIntent] == PlayerIntent::Leave && !m_Options.keys) {
+        ++m_nNextIntent;
+        const SPRITEDRAW* leave = DeckGetBoardSprite(DECK_SPR_LEAVE);
+        Note("leave");
+        Click(io, leave->x + (leave->rcSize.right - leave->rcSize.left) / 2,
+              leave->y + (leave->rcSize.bottom - leave->rcSize.top) / 2);
+        return;
+    }
     const bool endNow = m_Options.policy == PlayerPolicy::EndPhases ||
                         (m_Options.policy == PlayerPolicy::Script && m_nNextIntent >= m_Options.script.size());
     if (endNow && !m_Options.keys && Pick(2) == 0) {

@@ -30,6 +30,7 @@ enum class PlayerIntent {
     AttackOwnArea,  // a character of one's own influence area
     Power,
     EndPhase,
+    Leave,  // the board's leave button, in the main or the power-card phase
 };
 
 struct PlayerOptions {
@@ -38,6 +39,7 @@ struct PlayerOptions {
     bool keys = false;    // key navigation instead of the mouse
     bool guards = true;   // guard whenever the game allows it
     int movesPerPhase = 4;
+    int pause = 0;        // frames it waits after each press, as a player looks before acting
     std::vector<PlayerIntent> script;
 };
 
@@ -74,6 +76,7 @@ private:
 
     PlayerOptions m_Options;
     std::mt19937 m_Rng;
+    int m_nPause;
     bool m_bRelease = false;
     int m_nPresses = 0;
     int m_nLastStep = -1;
