@@ -163,6 +163,15 @@ void ScriptedPlayer::Key(PlatInputSnapshot& io, PlatKey key)
     ++m_nPresses;
 }
 
+void ScriptedPlayer::Secondary(PlatInputSnapshot& io, const char* what)
+{
+    Note(what);
+    if (m_Options.keys)
+        Key(io, PLATKEY_X);
+    else
+        RightClick(io, kRestX, kRestY);
+}
+
 void ScriptedPlayer::Decide(PlatInputSnapshot& io)
 {
     if (m_bRelease) {
@@ -387,11 +396,7 @@ void ScriptedPlayer::ActOnStep(PlatInputSnapshot& io, int step)
         }
         return;
     case 1228:
-        Note("cancel");
-        if (m_Options.keys)
-            Key(io, PLATKEY_X);
-        else
-            RightClick(io, kRestX, kRestY);
+        Secondary(io, "cancel");
         return;
     case 1246:
     case 1250:
@@ -423,29 +428,22 @@ void ScriptedPlayer::Idle(PlatInputSnapshot& io, bool mainPhase)
         Click(io, kPanelX, kPanelY);
         return;
     }
-    Note("open the menu");
-    if (m_Options.keys)
-        Key(io, PLATKEY_X);
-    else
-        RightClick(io, kRestX, kRestY);
+    Secondary(io, "open the menu");
 }
 
 void ScriptedPlayer::ChooseHand(PlatInputSnapshot& io, int step)
 {
     const bool mayCancel = step != 1407;
     if (mayCancel && m_nTries >= kTriesBeforeCancel) {
-        Note("cancel the hand");
-        if (m_Options.keys)
-            Key(io, PLATKEY_X);
-        else
-            RightClick(io, kRestX, kRestY);
+        Secondary(io, "cancel the hand");
         return;
     }
     if (m_Options.keys) {
-        if (PlyHandCursor() < 0 || (m_nTries < 3 && Pick(2) == 0)) {
+        // Alternately move the game's cursor on and take what it is on.
+        if (m_nTries % 2 == 0 && (m_nTries > 0 || Pick(2) == 0)) {
             Key(io, PLATKEY_RIGHT);
         } else {
-            Note("hand card " + std::to_string(PlyHandCursor()));
+            Note("hand card under the cursor");
             Key(io, PLATKEY_SPACE);
         }
         return;
@@ -475,11 +473,7 @@ void ScriptedPlayer::ChooseField(PlatInputSnapshot& io, int step)
     if (mayCancel && m_nTries >= kTriesBeforeCancel * 2) {
         // A cancel of the guard choice asks the guard question again: then no guard.
         if (step == 1621) m_nGuardCancels = 1;
-        Note("cancel the choice");
-        if (m_Options.keys)
-            Key(io, PLATKEY_X);
-        else
-            RightClick(io, kRestX, kRestY);
+        Secondary(io, "cancel the choice");
         return;
     }
     if (m_Options.keys) {

@@ -62,6 +62,8 @@ private:
     void Click(PlatInputSnapshot& io, int x, int y);
     void RightClick(PlatInputSnapshot& io, int x, int y);
     void Key(PlatInputSnapshot& io, PlatKey key);
+    // The cancel and menu press: the secondary button, or X with the keys.
+    void Secondary(PlatInputSnapshot& io, const char* what);
     void Note(const std::string& text);
     int Pick(int n);
 
