@@ -2,7 +2,7 @@
 // at the battle as a player does. The save's current deck plays opponent 2's
 // deck, whose turns the stand-in hands straight back. With --auto SEED the
 // scripted player plays the human's side (--keys: with the keys; --policy
-// random|greedy|end); otherwise the player does. The program ends when the
+// random|greedy|end|leave); otherwise the player does. The program ends when the
 // match hands over, or with a dump when nothing moved for 3,000 frames.
 // --shots DIR writes the screen as PNG (with ImageMagick's import, under X)
 // a little after the battle first reaches each step worth looking at.
