@@ -12,6 +12,7 @@
 #include "bcbGameObj.h"
 #include "bcbLoader.h"
 #include "chr_select.h"
+#include "cpuBlThink.h"
 #include "deck_select.h"
 #include "drawList.h"
 #include "input.h"
@@ -116,6 +117,7 @@ void StartNext()
     switch (g_iIntmNextTaskID) {
     case kBattleTaskId:
         GlobalSetCurDeckIx(GlobalGetMainDeckIx());
+        CpuBlReactionInit1Game();
         CreateVsMode(GlobalGetCurDeck()->entry, g_CpuDeck);
         break;
     case kCharaSelectTaskId: CharaSelectCreateTask(); break;
