@@ -25,6 +25,11 @@ struct PlatTexture {
 namespace {
 
 SDL_Renderer* g_pRenderer = nullptr;
+// The frame is drawn at 800 by 600 into this texture and scaled to the window
+// as one picture when it is shown: drawn piece by piece onto a scaled window,
+// neighbouring pictures would round apart and leave seams. Null where the
+// renderer has no render targets; frames then go straight to the window.
+SDL_Texture* g_pFrame = nullptr;
 PlatDisplayCaps g_Caps = {};
 std::thread::id g_MainThread;
 std::atomic<bool> g_bReset{false};
@@ -170,6 +175,13 @@ bool PlatDisplayCreate(HWND hWnd, bool accelerated)
     g_Caps.maxTextureWidth = info.max_texture_width;
     g_Caps.maxTextureHeight = info.max_texture_height;
     g_pRenderer = renderer;
+    // The window's own format, so that opaque pictures are copied unconverted.
+    g_pFrame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, PLAT_DISPLAY_WIDTH,
+                                 PLAT_DISPLAY_HEIGHT);
+    if (g_pFrame && (SDL_SetRenderTarget(renderer, g_pFrame) != 0 || SDL_SetRenderTarget(renderer, nullptr) != 0)) {
+        SDL_DestroyTexture(g_pFrame);
+        g_pFrame = nullptr;
+    }
     g_MainThread = std::this_thread::get_id();
     ++g_Generation;
     g_bReset = false;
@@ -186,6 +198,7 @@ void PlatDisplayRelease()
     // keeps anyone from destroying them again.
     SDL_DestroyRenderer(g_pRenderer);
     g_pRenderer = nullptr;
+    g_pFrame = nullptr;
     ++g_Generation;
     g_Caps = {};
 }
@@ -229,6 +242,9 @@ bool PlatDisplayClear(uint32_t argb)
 {
     if (!g_pRenderer) return false;
     DestroyPending();
+    // Between frames the renderer stays on the window, so that pointer and
+    // input-method positions are mapped through its scaling.
+    if (g_pFrame) SDL_SetRenderTarget(g_pRenderer, g_pFrame);
     const SDL_Color c = ToSdlColor(argb);
     SDL_SetRenderDrawColor(g_pRenderer, c.r, c.g, c.b, 255);
     return SDL_RenderClear(g_pRenderer) == 0;
@@ -237,6 +253,13 @@ bool PlatDisplayClear(uint32_t argb)
 bool PlatDisplayPresent()
 {
     if (!g_pRenderer) return false;
+    if (g_pFrame && SDL_GetRenderTarget(g_pRenderer) == g_pFrame) {
+        // Back on the window the renderer scales the logical 800 by 600 into it.
+        SDL_SetRenderTarget(g_pRenderer, nullptr);
+        SDL_SetRenderDrawColor(g_pRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(g_pRenderer);
+        SDL_RenderCopy(g_pRenderer, g_pFrame, nullptr, nullptr);
+    }
     SDL_RenderPresent(g_pRenderer);
     DestroyPending();
     return true;

@@ -219,6 +219,35 @@ TEST_F(DisplayDeviceTest, ReplacedPixelsBlendOnceTheyAreNoLongerOpaque)
     PlatTexDestroy(tex);
 }
 
+// A window larger than the frame shows it scaled as one picture: pictures
+// that touch in the frame still touch on the screen, with no seam between.
+TEST_F(DisplayDeviceTest, AScaledWindowShowsTouchingPicturesWithoutSeams)
+{
+    PlatTexture* tex = PlatTexCreate(128, 128, PLAT_TEX_ARGB8888);
+    ASSERT_NE(tex, nullptr);
+    int pitch = 0;
+    uint8_t* row = static_cast<uint8_t*>(PlatTexLock(tex, &pitch));
+    for (int y = 0; y < 128; ++y, row += pitch) memset(row, 0xFF, size_t(4) * 128);
+    PlatTexUnlock(tex);
+
+    SDL_SetWindowSize(PlatSdlWindow(), 1024, 768);
+    ASSERT_TRUE(PlatDisplayClear(0xFF000000));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(PlatDrawSprite(tex, 128 * i, 0, 128, 128, 0xFFFFFFFF, false, false));
+    ASSERT_TRUE(PlatDisplayPresent());
+
+    SDL_Renderer* renderer = SDL_GetRenderer(PlatSdlWindow());
+    int w = 0, h = 0;
+    ASSERT_EQ(SDL_GetRendererOutputSize(renderer, &w, &h), 0);
+    ASSERT_EQ(w, 1024);
+    std::vector<uint32_t> screen(size_t(w) * h);
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, screen.data(), w * 4), 0);
+    for (const int y : {10, 80, 150})
+        for (int x = 0; x < 4 * 128 * 1024 / 800 - 1; ++x)
+            ASSERT_EQ(screen[size_t(y) * w + x] & 0xFFFFFF, 0xFFFFFFu) << "seam at " << x << ", " << y;
+    PlatTexDestroy(tex);
+    SDL_SetWindowSize(PlatSdlWindow(), 800, 600);
+}
+
 // The input method places its candidates in window pixels: the client area's
 // rectangle moves and grows with the letterboxed picture.
 TEST_F(DisplayDeviceTest, TheCandidateRectangleFollowsTheScaledPicture)
