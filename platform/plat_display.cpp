@@ -196,9 +196,14 @@ void PlatDisplayRelease()
     SDL_DelEventWatch(ResetWatch, nullptr);
     // Destroying the renderer destroys its textures too; the new generation
     // keeps anyone from destroying them again.
+    if (g_pFrame) {
+        // A renderer destroyed while drawing into a texture leaks that target.
+        SDL_SetRenderTarget(g_pRenderer, nullptr);
+        SDL_DestroyTexture(g_pFrame);
+        g_pFrame = nullptr;
+    }
     SDL_DestroyRenderer(g_pRenderer);
     g_pRenderer = nullptr;
-    g_pFrame = nullptr;
     ++g_Generation;
     g_Caps = {};
 }
