@@ -23,25 +23,13 @@
 
 namespace {
 
-class CardListTest : public testing::Test {
+class CardListTest : public SampleGameTest {
 protected:
-    void SetUp() override
-    {
-        if (!SampleGame::Available()) GTEST_SKIP() << "no sample data in this build";
-        game = std::make_unique<SampleGame>();
-    }
-    void TearDown() override
-    {
-        stepper.reset();
-        game.reset();
-    }
     // The game started; the title makes way for the card list, stepped until
     // it takes input.
     void Open()
     {
-        ASSERT_EQ(game->Start(), 1);
-        stepper = std::make_unique<FrameStepper>();
-        stepper->PointAt(790, 590);
+        StartStepped(790, 590);
         TaskDeleteById(MENU_TASK_ID);
         CardListCreateTask();
         ASSERT_GT(stepper->StepUntil([] { return Step() == 1 && g_Fade.GetState() == FADE_IDLE; }, 200), 0);
@@ -115,8 +103,6 @@ protected:
         return stepper->StepUntil([this] { return BigPicture() != nullptr; }, 300) > 0;
     }
 
-    std::unique_ptr<SampleGame> game;
-    std::unique_ptr<FrameStepper> stepper;
 };
 
 }  // namespace

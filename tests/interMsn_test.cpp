@@ -32,24 +32,12 @@ namespace {
 constexpr int kCharaSelect = 261;
 constexpr int kEffect001 = 7;  // Form2_ANM_efc001_01
 
-class InterMsnTest : public testing::Test {
+class InterMsnTest : public SampleGameTest {
 protected:
-    void SetUp() override
-    {
-        if (!SampleGame::Available()) GTEST_SKIP() << "no sample data in this build";
-        game = std::make_unique<SampleGame>();
-    }
-    void TearDown() override
-    {
-        stepper.reset();
-        game.reset();
-    }
     void Start(bool tutorialDone)
     {
         if (tutorialDone) std::ofstream(game->Dir() / "Lumbrook.ini") << "[ORV]\n002=1\n";
-        ASSERT_EQ(game->Start(), 1);
-        stepper = std::make_unique<FrameStepper>();
-        stepper->PointAt(790, 10);
+        StartStepped(790, 10);
     }
     // The script of the program folder, in place of the sample story (plain text, ASCII here).
     void UseScript(const std::string& csv)
@@ -110,8 +98,6 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
 
-    std::unique_ptr<SampleGame> game;
-    std::unique_ptr<FrameStepper> stepper;
 };
 
 // The place name's banner: the pattern fades in over six frames, then the

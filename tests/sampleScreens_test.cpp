@@ -22,24 +22,12 @@
 
 namespace {
 
-class SampleScreensTest : public testing::Test {
+class SampleScreensTest : public SampleGameTest {
 protected:
-    void SetUp() override
-    {
-        if (!SampleGame::Available()) GTEST_SKIP() << "no sample data in this build";
-        game = std::make_unique<SampleGame>();
-    }
-    void TearDown() override
-    {
-        stepper.reset();
-        game.reset();
-    }
     // A start as the program makes it, stepped until the title's menu runs.
     void StartToTheMenu()
     {
-        ASSERT_EQ(game->Start(), 1);
-        stepper = std::make_unique<FrameStepper>();
-        stepper->PointAt(780, 20);
+        StartStepped(780, 20);
         ASSERT_GT(stepper->StepUntil([] { return TaskScan(MENU_TASK_ID) && TaskScan(MENU_TASK_ID)->desc.progno == 6; },
                                      1000),
                   0);
@@ -62,8 +50,6 @@ protected:
     }
     int TitleStep() const { return TaskScan(MENU_TASK_ID) ? TaskScan(MENU_TASK_ID)->desc.progno : -1; }
 
-    std::unique_ptr<SampleGame> game;
-    std::unique_ptr<FrameStepper> stepper;
 };
 
 }  // namespace

@@ -305,24 +305,9 @@ TEST_F(TutorialShortDataTest, MissingCardsSkipTheirPicksAndTheLessonEnds)
 }
 
 // The game itself, as a player starts it on the sample data, the title at start-up.
-class TutorialGameTest : public testing::Test {
+class TutorialGameTest : public SampleGameTest {
 protected:
-    void SetUp() override
-    {
-        if (!SampleGame::Available()) GTEST_SKIP() << "no sample data in this build";
-        game = std::make_unique<SampleGame>();
-    }
-    void TearDown() override
-    {
-        stepper.reset();
-        game.reset();
-    }
-    void Start()
-    {
-        ASSERT_EQ(game->Start(), 1);
-        stepper = std::make_unique<FrameStepper>();
-        stepper->PointAt(10, 10);
-    }
+    void Start() { StartStepped(10, 10); }
     void Quit()
     {
         stepper.reset();
@@ -362,8 +347,6 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
 
-    std::unique_ptr<SampleGame> game;
-    std::unique_ptr<FrameStepper> stepper;
 };
 
 TEST_F(TutorialGameTest, FromTheTitleThroughTheLessonsAndBackWithTheStoryKept)

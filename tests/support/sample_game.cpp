@@ -58,3 +58,22 @@ void SampleGame::End()
     m_bStarted = false;
     AppExit(APPMSG_NORMAL_END);
 }
+
+void SampleGameTest::SetUp()
+{
+    if (!SampleGame::Available()) GTEST_SKIP() << "no sample data in this build";
+    game = std::make_unique<SampleGame>();
+}
+
+void SampleGameTest::TearDown()
+{
+    stepper.reset();
+    game.reset();
+}
+
+void SampleGameTest::StartStepped(int x, int y)
+{
+    ASSERT_EQ(game->Start(), 1);
+    stepper = std::make_unique<FrameStepper>();
+    stepper->PointAt(x, y);
+}

@@ -4,7 +4,12 @@
 // the program does (system, window, game); the end shuts it down.
 // Screen tests step it with the shared frame stepper.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <memory>
+
+#include "frame_stepper.h"
 
 class SampleGame {
 public:
@@ -24,4 +29,17 @@ public:
 private:
     std::filesystem::path m_Root;
     bool m_bStarted = false;
+};
+
+// A test on the sample game: skipped in a build without sample data. The
+// stepper is made once the game has started; both go at the test's end.
+class SampleGameTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Starts the game and makes the stepper, the pointer resting at (x, y).
+    void StartStepped(int x, int y);
+
+    std::unique_ptr<SampleGame> game;
+    std::unique_ptr<FrameStepper> stepper;
 };
