@@ -18,7 +18,8 @@ MatchSession::MatchSession(const MatchOptions& options) : m_Options(options) {}
 
 MatchSession::~MatchSession()
 {
-    CpuStandInRemove();
+    // A session that only watches leaves the computer's table as it found it.
+    if (m_pCpu) CpuStandInRemove();
     m_pGame.reset();
 }
 

@@ -5,7 +5,9 @@
 // stand-in. Plain C++ (no test framework), so that orvmatch shares it.
 //
 // Besides: a watchdog that reports a match in which nothing changed for a
-// number of frames, with a dump of the board; and the position seam, which
+// number of frames, with a dump of the board (a session never started
+// watches a match the game made itself, and leaves the computer's table as
+// it is); and the position seam, which
 // replaces both sides after the deal with the board builder's and sets the
 // battle's step.
 #pragma once

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "boardAction.h"
+#include "boardRules.h"
 #include "boardState.h"
 #include "deckTask.h"
 #include "formWindow.h"
@@ -35,6 +36,10 @@ void HookProc(PlatInputSnapshot& out)
 }
 
 int Value(const BattleCard* card) { return card ? card->pCard->attack + card->pCard->endurance : 0; }
+// An aggressive character attacks its own player while it stands in an
+// influence area: worth least to set, first to pay with or throw away.
+bool Aggressive(const BattleCard* card) { return card && (card->pCard->flags & CARD_FLAG_AGGRESSIVE); }
+int KeepValue(const BattleCard* card) { return Aggressive(card) ? -1 : Value(card); }
 bool Selectable(const BattleCard* card) { return card && !(card->marks & BL_MARK_NOT_SELECT); }
 
 struct Cell {
@@ -73,6 +78,18 @@ std::vector<int> HandCells()
     return cells;
 }
 
+// A character in the hand worth setting: not aggressive, its name free.
+bool CharacterToSet()
+{
+    const PlayerDeck* deck = BlGetDeck(0);
+    for (int i = 0; i < deck->nMyCardCount; ++i) {
+        const BattleCard* card = deck->pHand[i];
+        if (card && card->pCard->kind == CARD_KIND_CHARACTER && !Aggressive(card) && !BlIsNameBarred(0, card))
+            return true;
+    }
+    return false;
+}
+
 // The strongest endurance among the opponent's rule characters that could
 // pay for a guard.
 int StrongestGuard()
@@ -85,13 +102,45 @@ int StrongestGuard()
     return best;
 }
 
-// An own rule character with a power card whose attack beats every guard.
+// The strongest attack among them.
+int StrongestGuardAttack()
+{
+    int best = -1;
+    for (int i = 0; i < BlGetDeck(1)->nRuleCount; ++i) {
+        const CardStack* s = BlGetRuleStack(1, i);
+        if (s && s->nPowerCount > 0) best = std::max(best, int(s->pTop->pCard->attack));
+    }
+    return best;
+}
+
+// An attacker worth sending: its attack beats every guard the opponent
+// could pay for, or no such guard can destroy it.
+bool WorthAttacking(const BattleCard* card)
+{
+    return card && (card->pCard->attack > StrongestGuard() || StrongestGuardAttack() < card->pCard->endurance);
+}
+
 bool WinningAttacker()
 {
-    const int guard = StrongestGuard();
     for (int i = 0; i < BlGetDeck(0)->nRuleCount; ++i) {
         const CardStack* s = BlGetRuleStack(0, i);
-        if (s && s->nPowerCount > 0 && s->pTop->pCard->attack > guard) return true;
+        if (s && s->nPowerCount > 0 && WorthAttacking(s->pTop)) return true;
+    }
+    return false;
+}
+
+// A guard is worth its power card when the best guard survives the clash or
+// destroys the attacker, or when the blow would end the match.
+bool WorthGuarding()
+{
+    const BattleCard* attacker = PlyGuardSave.block ? PlyGuardSave.block->pAttacker : nullptr;
+    if (!attacker) return true;
+    const int attack = attacker->pCard->attack, endurance = attacker->pCard->endurance;
+    if (BlGetDamageCount(0) + attack >= BL_DAMAGE_LOSE) return true;
+    for (int i = 0; i < BlGetDeck(0)->nRuleCount; ++i) {
+        const CardStack* s = BlGetRuleStack(0, i);
+        if (s && s->nPowerCount > 0 && (s->pTop->pCard->endurance > attack || s->pTop->pCard->attack >= endurance))
+            return true;
     }
     return false;
 }
@@ -235,7 +284,8 @@ bool ScriptedPlayer::ActOnWindow(PlatInputSnapshot& io)
     } else if (step == PLYPROG_ATK_MENU) {
         row = m_Current == PlayerIntent::AttackOwnArea && menu.enabled[1] ? 1 : 0;
     } else if (step == PLYPROG_GUARD_MENU) {
-        row = m_Options.guards && menu.enabled[0] && m_nGuardCancels == 0 ? 0 : 1;
+        const bool guard = m_Options.policy != PlayerPolicy::Greedy || WorthGuarding();
+        row = m_Options.guards && guard && menu.enabled[0] && m_nGuardCancels == 0 ? 0 : 1;
         m_nGuardCancels = 0;
     }
     if (row < 0 || row >= menu.Rows() || !menu.enabled[size_t(row)]) row = menu.Last();
@@ -299,10 +349,10 @@ int ScriptedPlayer::MainRow(const Menu& menu)
     case PlayerPolicy::Greedy:
         if (m_nMoves >= m_Options.movesPerPhase) return end;
         m_Current = PlayerIntent::Attack;
-        if (menu.enabled[0])
-            row = 0;
-        else if (menu.enabled[2] && WinningAttacker())
+        if (menu.enabled[2] && WinningAttacker())
             row = 2;
+        else if (menu.enabled[0] && CharacterToSet())
+            row = 0;
         else if (menu.enabled[1])
             row = 1;
         break;
@@ -456,7 +506,7 @@ void ScriptedPlayer::ChooseHand(PlatInputSnapshot& io, int step)
     int chosen = cells[size_t(Pick(int(cells.size())))];
     if (m_Options.policy == PlayerPolicy::Greedy && m_nTries == 0) {
         const PlayerDeck* deck = BlGetDeck(0);
-        const auto byValue = [deck](int a, int b) { return Value(deck->pHand[a]) < Value(deck->pHand[b]); };
+        const auto byValue = [deck](int a, int b) { return KeepValue(deck->pHand[a]) < KeepValue(deck->pHand[b]); };
         // The strongest to set; the weakest to pay with or to throw away.
         chosen = step == 1222 || step == 1242 ? *std::max_element(cells.begin(), cells.end(), byValue)
                                               : *std::min_element(cells.begin(), cells.end(), byValue);
@@ -501,15 +551,35 @@ void ScriptedPlayer::ChooseField(PlatInputSnapshot& io, int step)
     }
     Cell chosen = cells[size_t(Pick(int(cells.size())))];
     if (m_Options.policy == PlayerPolicy::Greedy && m_nTries == 0) {
-        const auto attack = [](const Cell& a, const Cell& b) { return a.card->pCard->attack < b.card->pCard->attack; };
         const auto endurance = [](const Cell& a, const Cell& b) {
             return a.card->pCard->endurance < b.card->pCard->endurance;
         };
-        if (step == 1261) chosen = *std::max_element(cells.begin(), cells.end(), attack);
+        if (step == 1261) {
+            // The strongest of those worth sending.
+            const auto score = [](const Cell& c) { return WorthAttacking(c.card) ? c.card->pCard->attack : -1; };
+            chosen = *std::max_element(cells.begin(), cells.end(),
+                                       [&score](const Cell& a, const Cell& b) { return score(a) < score(b); });
+        }
         if (step == 1621) chosen = *std::max_element(cells.begin(), cells.end(), endurance);
         if (step == 1250) {
-            const auto cpu = std::find_if(cells.begin(), cells.end(), [](const Cell& c) { return c.user == 1; });
-            if (cpu != cells.end()) chosen = *cpu;
+            // A break on an own influence character moves it to the rule area.
+            const auto ownInfl = [](const Cell& c) { return c.user == 0 && c.area != BL_AREA_RULE; };
+            const auto cpu = [](const Cell& c) { return c.user == 1; };
+            auto it = std::find_if(cells.begin(), cells.end(), ownInfl);
+            if (it == cells.end()) it = std::find_if(cells.begin(), cells.end(), cpu);
+            if (it != cells.end()) chosen = *it;
+        }
+        if (step == 1326) {
+            // An influence character nearest its mental power first: it moves
+            // to the rule area with its power cards; then the rule character
+            // with the fewest.
+            const auto need = [](const Cell& c) {
+                const CardStack* s = c.area == BL_AREA_RULE ? BlGetRuleStack(0, c.index) : BlGetInflTop(0, c.area);
+                const int count = s ? s->nPowerCount : 0;
+                return c.area == BL_AREA_RULE ? 100 + count : int(c.card->pCard->mental) - count;
+            };
+            chosen = *std::min_element(cells.begin(), cells.end(),
+                                       [&need](const Cell& a, const Cell& b) { return need(a) < need(b); });
         }
     }
     Note("field card of player " + std::to_string(chosen.user) + ", area " + std::to_string(chosen.area) + ", index " +

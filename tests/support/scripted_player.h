@@ -19,7 +19,10 @@
 enum class PlayerPolicy {
     Script,     // the intents in order, then every phase ended
     Random,     // seeded random moves among those the menus offer, a few per phase
-    Greedy,     // the strongest character, power cards, attacks it wins, breaks
+    // Attacks no guard makes costly first, then the strongest character that
+    // is not aggressive, then breaks; power cards where a character comes
+    // nearest the rule area; a guard only where it pays.
+    Greedy,
     EndPhases,  // ends every phase at once
 };
 
