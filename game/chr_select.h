@@ -1,13 +1,61 @@
-// Character select's reading of an opponent's deck file: the CPU deck that
-// the intermission hands to the match, and the deck's special parameters (its
-// aces, its main faction and the player's) for the CPU opponent. The screen
-// itself belongs with the story's screens.
+// Character select, the story's hub: the world map with an icon for every
+// opponent the story has opened, the opponent's portrait when its icon is
+// clicked, and a click on the portrait to start that opponent's intermission
+// and then the match; deck choice and the title are the other ways out.
+// Picking the opponent reads its deck file into the CPU deck that the
+// intermission hands to the match, and gives the deck's special parameters
+// (its aces, its main faction and the player's) to the CPU opponent.
+// Main thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
+#include "BcbDfm.h"
 #include "Gloabel.h"
 
 class CCsvTool;
+struct TASKDESC;
+struct TASKNODE;
+
+constexpr uint16_t CHARASELECT_TASK_ID = 261;
+constexpr int CHARASELECT_MUSIC_TRACK = 52;
+#define CHRSEL_CHRSELBTNSMALL_PREFIX "BTN_sch_"
+#define CHRSEL_CHRSELBTNBIG_PREFIX "BTN_ch_"
+
+// Objects of the world-select form.
+enum {
+    CHRSEL_ID_FORM = 219,
+    CHRSEL_ID_DECK = 224,  // to deck choice
+    CHRSEL_ID_TOP = 225,   // to the title
+};
+// The work of the task: where it goes when it ends, and the opponent chosen.
+struct CHRSELWORK {
+    int32_t next;       // -1 until chosen: 257 the title, 260 the intermission, 262 deck choice
+    int32_t character;  // the opponent's NPC number
+};
+
+// The first-time overlays of the icons opened since the last visit, fading
+// out as the screen opens.
+extern std::vector<int> g_ChrSelFadeList;
+
+TASKNODE* CharaSelectCreateTask();
+int CharaSelectInitCB(TASKDESC* task);
+int CharaSelectReleaseCB(TASKDESC* task);
+int CharaSelectExec(TASKDESC* task);
+void ChrSelMsgCB(CBcbWin* sender, int code);
+
+int InitCharaSelectDFM();
+void ChrSelDelDFM();
+// Fills list with the form's objects whose names begin with prefix; 0
+// without the desktop or the form.
+int ChrSelGetPrefixObj(BCBWINLIST& list, const char* prefix);
+int ChrSelInvisibleCharaBigBtn();
+// Shows the icons whose conditions hold and marks them seen; an icon seen
+// for the first time gets its overlay. An icon whose form data is broken is
+// hidden and logged, and the others still get their turn.
+int ChrSelInvisibleCharaSmallBtn();
+// One frame of the overlays' fade; 1 once none is visible.
+int Charaselect1stDspEff();
 
 // 40 entries and the end entry; an entry with card number 0 ends the deck.
 constexpr int CPUDECK_ENTRY_NUM = 41;
@@ -24,6 +72,3 @@ int ChrSelSetDeckSpParam(const CCsvTool& table);
 // The main faction of a deck list by entries (not copies), the lower faction
 // on a tie; -1 for a deck without entries.
 int ChrSelMainFaction(const DECKENTRY* entries, int maxEntries);
-
-// The screen: until it exists this logs and goes back to the title.
-void CharaSelectCreateTask();

@@ -12,6 +12,7 @@
 #include "bcbDrawObj.h"
 #include "bcbGameObj.h"
 #include "cardList.h"
+#include "chr_select.h"
 #include "deckEdit.h"
 #include "deck_select.h"
 #include "display_fixture.h"
@@ -403,13 +404,13 @@ TEST_F(DeckSelectTest, HoveringAMenuButtonShowsItsHelpUntilTheNextOne)
     EXPECT_NE(help().find("help save 1|help save 2|"), std::string::npos) << "kept after leaving";
 }
 
-// Deck edit and the card list start; character select gives the title back.
+// Deck edit, the card list and character select start.
 TEST_F(DeckSelectTest, LeavingFadesOutAndStartsTheNextScreen)
 {
     struct Case {
         int command;
         int next;
-    } cases[] = {{DECKSEL_ID_EDIT, DECKEDIT_TASK_ID}, {DECKSEL_ID_CARDLIST, CARDLIST_TASK_ID}, {DECKSEL_ID_END, 261}};
+    } cases[] = {{DECKSEL_ID_EDIT, DECKEDIT_TASK_ID}, {DECKSEL_ID_CARDLIST, CARDLIST_TASK_ID}, {DECKSEL_ID_END, CHARASELECT_TASK_ID}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         Open();
@@ -420,9 +421,9 @@ TEST_F(DeckSelectTest, LeavingFadesOutAndStartsTheNextScreen)
         TASKNODE* old = TaskScan(DECKSELECT_TASK_ID);
         ASSERT_GT(stepper->StepUntil([old] { return TaskScan(DECKSELECT_TASK_ID) != old; }, 100), 0);
         EXPECT_EQ(Obj(DECKSEL_ID_FORM), nullptr) << "the form goes with its screen";
-        if (c.next == 261) {
-            EXPECT_NE(TaskScan(MENU_TASK_ID), nullptr);
-            TaskDeleteById(MENU_TASK_ID);
+        if (c.next == CHARASELECT_TASK_ID) {
+            EXPECT_NE(TaskScan(CHARASELECT_TASK_ID), nullptr);
+            TaskDeleteById(CHARASELECT_TASK_ID);
         } else if (c.next == CARDLIST_TASK_ID) {
             EXPECT_NE(TaskScan(CARDLIST_TASK_ID), nullptr);
             TaskDeleteById(CARDLIST_TASK_ID);

@@ -9,6 +9,7 @@
 #include "EvScript.h"
 #include "Gloabel.h"
 #include "app.h"
+#include "chr_select.h"
 #include "deckTask.h"
 #include "display.h"
 #include "display_fixture.h"
@@ -275,12 +276,9 @@ TEST_F(TitleTest, StoryAsksWhenBegunAndStartingOverClearsTheScriptFlags)
     OpenMenu();
     stepper->Click(400, 450);
     EXPECT_FALSE(FormShown(396));
-    // The story's next screen runs, or the title again while character select stands in by giving it back.
-    const auto storyGoesOn = [] {
-        return TaskScan(INTERMSN_TASK_ID) || (TaskScan(MENU_TASK_ID) && TaskScan(MENU_TASK_ID)->desc.progno == 5);
-    };
+    const auto storyGoesOn = [] { return TaskScan(INTERMSN_TASK_ID) || TaskScan(CHARASELECT_TASK_ID); };
     const auto leaveStory = [] {
-        for (uint16_t id : {INTERMSN_TASK_ID, MENU_TASK_ID}) TaskDeleteById(id);
+        for (uint16_t id : {INTERMSN_TASK_ID, CHARASELECT_TASK_ID}) TaskDeleteById(id);
     };
     ASSERT_GT(stepper->StepUntil([] { return TaskScan(INTERMSN_TASK_ID) != nullptr; }, 100), 0);
     EXPECT_EQ(g_iIntmNpcNo, 1);
@@ -299,10 +297,12 @@ TEST_F(TitleTest, StoryAsksWhenBegunAndStartingOverClearsTheScriptFlags)
         for (uint32_t n : {100u, 101u, 65535u}) EXPECT_EQ(g_EvScript.CheckFlag(n), button == 398 ? 0 : 1) << n;
         g_iIntmNpcNo = 0;
         ASSERT_GT(stepper->StepUntil(storyGoesOn, 100), 0);
-        if (button == 398)
+        if (button == 398) {
             EXPECT_EQ(g_iIntmNpcNo, 1) << "a story started over begins at the first intermission";
-        else
+        } else {
             EXPECT_EQ(g_iIntmNpcNo, 0);
+            EXPECT_NE(TaskScan(CHARASELECT_TASK_ID), nullptr) << "a story gone on with opens the map";
+        }
         leaveStory();
     }
 }
