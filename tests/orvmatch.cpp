@@ -1,9 +1,11 @@
 // orvmatch: one match on the sample data in a window of its own, for looking
 // at the battle as a player does. The save's current deck plays opponent 2's
-// deck, whose turns the stand-in hands straight back. With --auto SEED the
-// scripted player plays the human's side (--keys: with the keys; --policy
-// random|greedy|end|leave); otherwise the player does. The program ends when the
-// match hands over, or with a dump when nothing moved for 3,000 frames.
+// deck (--npc N: opponent N's), whose turns the stand-in hands straight back;
+// with --cpu the CPU opponent itself plays them, with its guards, face and
+// reactions. With --auto SEED the scripted player plays the human's side
+// (--keys: with the keys; --policy random|greedy|end|leave); otherwise the
+// player does. The program ends when the match hands over, or with a dump when
+// nothing moved for 3,000 frames.
 // --shots DIR writes the screen as PNG (with ImageMagick's import, under X)
 // a little after the battle first reaches each step worth looking at.
 #include <cstdio>
@@ -26,9 +28,10 @@ int g_nExit = 0;
 std::string g_strShots;
 
 // Who goes first, the deal, a draw, the menus, the card cursor, the dust
-// box, the guard question, the end pictures, the pages of cards won, the fade.
-const std::set<int> kShotSteps = {4,    6,    15,   1003, 1205, 1222, 1225, 1290, 1305, 1322, 1326, 1390,
-                                  1407, 1410, 1601, 1621, 902,  930,  932};
+// box, the guard question, the end pictures, the pages of cards won, the fade;
+// the CPU's draw, influence, main, power-card and discard phases.
+const std::set<int> kShotSteps = {4,    6,    15,   1003, 1205, 1222, 1225, 1290, 1305, 1322, 1326, 1390, 1407,
+                                  1410, 1601, 1621, 902,  930,  932,  2005, 2105, 2201, 2301, 2406};
 constexpr int kShotDelay = 12;
 constexpr int kLookFrames = 15;
 std::set<int> g_Shot;
@@ -80,7 +83,8 @@ int Watcher(TASKDESC* task)
 
 int Usage()
 {
-    fprintf(stderr, "usage: orvmatch [--auto SEED [--keys] [--policy random|greedy|end|leave]] [--shots DIR]\n");
+    fprintf(stderr,
+            "usage: orvmatch [--auto SEED [--keys] [--policy random|greedy|end|leave]] [--shots DIR] [--npc N] [--cpu]\n");
     return 2;
 }
 
@@ -92,12 +96,17 @@ int main(int argc, char** argv)
     PlayerOptions options;
     options.policy = PlayerPolicy::Greedy;
     bool automatic = false;
+    MatchOptions matchOptions;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--auto") && i + 1 < argc) {
             automatic = true;
             options.seed = uint32_t(strtoul(argv[++i], nullptr, 10));
         } else if (!strcmp(argv[i], "--shots") && i + 1 < argc) {
             g_strShots = argv[++i];
+        } else if (!strcmp(argv[i], "--npc") && i + 1 < argc) {
+            matchOptions.npc = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--cpu")) {
+            matchOptions.cpu = true;
         } else if (!strcmp(argv[i], "--keys")) {
             options.keys = true;
         } else if (!strcmp(argv[i], "--policy") && i + 1 < argc) {
@@ -116,7 +125,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    MatchSession match;
+    MatchSession match(matchOptions);
     std::string why;
     if (!match.Start(&why)) {
         fprintf(stderr, "orvmatch: %s\n", why.c_str());

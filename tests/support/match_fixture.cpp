@@ -7,6 +7,7 @@
 #include "boardBuilder.h"
 #include "boardState.h"
 #include "chr_select.h"
+#include "cpuBlThink.h"
 #include "formWindow.h"
 #include "inter_msn.h"
 #include "random.h"
@@ -14,30 +15,55 @@
 #include "taskList.h"
 #include "vsMode.h"
 
+namespace {
+
+bool Fail(std::string* why, const char* text)
+{
+    if (why) *why = text;
+    return false;
+}
+
+}  // namespace
+
 MatchSession::MatchSession(const MatchOptions& options) : m_Options(options) {}
 
 MatchSession::~MatchSession()
 {
-    // A session that only watches leaves the computer's table as it found it.
+    // A session that only watches, or where the CPU opponent plays, leaves
+    // the computer's table as it found it.
     if (m_pCpu) CpuStandInRemove();
     m_pGame.reset();
 }
 
 bool MatchSession::Start(std::string* why)
 {
-    const auto fail = [why](const char* text) {
-        if (why) *why = text;
-        return false;
-    };
-    if (!SampleGame::Available()) return fail("no sample data in this build");
+    if (!SampleGame::Available()) return Fail(why, "no sample data in this build");
     m_pGame = std::make_unique<SampleGame>();
-    if (!m_pGame->Start()) return fail("the game did not start");
+    if (!m_pGame->Start()) return Fail(why, "the game did not start");
+    // The start-up installed the CPU opponent.
+    if (!m_Options.cpu) m_pCpu = &CpuStandInInstall();
+    return StartMatch(why);
+}
+
+bool MatchSession::Next(uint32_t seed, std::string* why)
+{
+    m_Options.seed = seed;
+    m_strLast.clear();
+    m_nSame = m_nFrames = m_nResult = 0;
+    return StartMatch(why);
+}
+
+bool MatchSession::StartMatch(std::string* why)
+{
     TaskDeleteById(MENU_TASK_ID);
-    m_pCpu = &CpuStandInInstall();
-    if (!ChrSelLoadCPUDeck(m_Options.npc)) return fail("the opponent's deck cannot be read");
+    if (!ChrSelLoadCPUDeck(m_Options.npc)) return Fail(why, "the opponent's deck cannot be read");
     g_iIntmNpcNo = m_Options.npc;
     RandSetCursors(int32_t(m_Options.seed % 256), int32_t(m_Options.seed * 7 % 256));
-    if (!CreateVsMode(GlobalGetCurDeck()->entry, g_CpuDeck)) return fail("the battle did not start");
+    if (m_Options.cpu) {
+        GlobalSetCurDeckIx(GlobalGetMainDeckIx());
+        CpuBlReactionInit1Game();
+    }
+    if (!CreateVsMode(GlobalGetCurDeck()->entry, g_CpuDeck)) return Fail(why, "the battle did not start");
     return true;
 }
 

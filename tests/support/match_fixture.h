@@ -2,7 +2,8 @@
 // its own (SampleGame), the title put away, the opponent's deck read as
 // character select reads it, and the real battle task created with the
 // save's current deck against it, the computer's turns played by the
-// stand-in. Plain C++ (no test framework), so that orvmatch shares it.
+// stand-in or, when asked, by the CPU opponent itself. Plain C++ (no test
+// framework), so that orvmatch shares it.
 //
 // Besides: a watchdog that reports a match in which nothing changed for a
 // number of frames, with a dump of the board (a session never started
@@ -24,6 +25,9 @@ struct MatchOptions {
     int npc = 2;               // the opponent
     int stuckFrames = 3000;    // the watchdog's limit
     uint32_t seed = 1;         // where the random cursors start, so a match plays the same each time
+    // The CPU opponent plays the computer's side with its guards, face and
+    // reactions, and each match is created as the intermission creates it.
+    bool cpu = false;
 };
 
 class MatchSession {
@@ -35,8 +39,12 @@ public:
 
     // Starts the game and the match; false with the reason in *why.
     bool Start(std::string* why);
+    // Another match in the same game from seed, once the last one has
+    // handed over or its battle was deleted; the watchdog starts again.
+    bool Next(uint32_t seed, std::string* why);
     // The battle task, null once the match has handed over.
     TASKDESC* Battle() const;
+    // The stand-in; not there when the CPU opponent plays.
     CpuStandIn& Cpu() { return *m_pCpu; }
     const SampleGame& Game() const { return *m_pGame; }
 
@@ -55,6 +63,7 @@ public:
     void SetPosition(const std::string& human, const std::string& cpu, int step);
 
 private:
+    bool StartMatch(std::string* why);
     std::string Signature() const;
 
     MatchOptions m_Options;
