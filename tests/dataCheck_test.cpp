@@ -200,14 +200,25 @@ std::string DeckNameForm(const std::string& editLines, int height = 20)
 }
 
 // The sample's balloon form with one change: from marks the text replaced.
-void EditBalloon(const FolderCopy& f, const std::string& from, const std::string& to)
+// The keyed form file with its first from replaced by to.
+void EditForm(const FolderCopy& f, const std::string& file, const std::string& from, const std::string& to)
 {
-    std::string text = f.Read("DAT/chrMsg.dfd");
+    std::string text = f.Read(file);
     const std::string key = DataKeyGet();
     for (size_t i = 0; i < text.size(); i++) text[i] = static_cast<char>(text[i] ^ key[i % key.size()]);
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
-    f.WriteKeyed("DAT/chrMsg.dfd", text.replace(at, from.size(), to));
+    f.WriteKeyed(file, text.replace(at, from.size(), to));
+}
+
+void EditBalloon(const FolderCopy& f, const std::string& from, const std::string& to)
+{
+    EditForm(f, "DAT/chrMsg.dfd", from, to);
+}
+
+void EditMap(const FolderCopy& f, const std::string& from, const std::string& to)
+{
+    EditForm(f, "DAT/worldselect.dfd", from, to);
 }
 
 TEST(DataCheck, TheSampleDataPasses)
@@ -383,6 +394,20 @@ const FaultCase kFaults[] = {
     {"eventDeck", [](const FolderCopy& f) { f.Remove("DAT/cpudeck03.dat"); },
      "DAT/event.csv: NPC 3: its deck DAT/cpudeck03.dat is missing"},
     {"eventMissing", [](const FolderCopy& f) { f.Remove("DAT/event.csv"); }, "DAT/event.csv: cannot be read"},
+    {"mapSeenFlag", [](const FolderCopy& f) { EditMap(f, "'112'\n      '132')", "'112'\n      '32')"); },
+     "DAT/worldselect.dfd:21: BTN_sch_character1's seen flag 32 is no story flag (100 to 65535)"},
+    {"mapNoSeenFlag", [](const FolderCopy& f) { EditMap(f, "'112'\n      '132')", "'112')"); },
+     "DAT/worldselect.dfd:21: BTN_sch_character1 has no seen flag (GameParam item 2): the map hides it"},
+    {"mapConditionNeverSet", [](const FolderCopy& f) { EditMap(f, "'113'", "'199'"); },
+     "DAT/worldselect.dfd:40: the icon's condition tests flag 199, which no FLAG ON sets: the icon never shows"},
+    {"mapIconForNobody", [](const FolderCopy& f) { EditMap(f, "'4'\n      '114'", "'9'\n      '114'"); },
+     "DAT/worldselect.dfd:59: BTN_sch_character3 is NPC 9, whom no portrait shows: its click shows nothing"},
+    {"mapPortraitWithoutNpc", [](const FolderCopy& f) { EditMap(f, "'2')", "'0')"); },
+     "DAT/event.csv:2: column 1: NPC 2 has no portrait on the map, so its event never runs"},
+    {"mapPortraitWithoutPictures", [](const FolderCopy& f) { EditMap(f, "'5')", "'6')"); },
+     "DAT/event.csv: NPC 6: its picture chimei006.bmp is in no pack"},
+    {"mapMissing", [](const FolderCopy& f) { f.Remove("DAT/worldselect.dfd"); },
+     "DAT/worldselect.dfd: the map cannot be read; every NPCID's event is checked instead"},
     {"tallArrow", [](const FolderCopy& f) { f.ReplacePicture(376, 24, 48, true); },
      "DAT/pack00: entry 376 (arrow) is 24x48, the screen draws it at 24x24"},
     {"narrowPanel", [](const FolderCopy& f) { f.ReplacePicture(210, 132, 242, true); },

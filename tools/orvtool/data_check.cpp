@@ -720,13 +720,16 @@ int DataCheck(int argc, char** argv)
         CheckIllustrators(c);
         CheckStaff(c);
         CheckCpuDecks(c);
-        EvsCheckStory([&c](int line, int column, const std::string& text) {
-            if (column > 0) c.Report(EVS_SCRIPT_PATH, line, "column %d: %s", column, text.c_str());
-            else c.Report(EVS_SCRIPT_PATH, line, "%s", text.c_str());
-        });
-        CheckForms(argv[0], [&c](const std::string& file, int line, const std::string& text) {
+        const FormReportProc formReport = [&c](const std::string& file, int line, const std::string& text) {
             c.Report(file, line, "%s", text.c_str());
-        });
+        };
+        EvsCheckStory(
+            [&c](int line, int column, const std::string& text) {
+                if (column > 0) c.Report(EVS_SCRIPT_PATH, line, "column %d: %s", column, text.c_str());
+                else c.Report(EVS_SCRIPT_PATH, line, "%s", text.c_str());
+            },
+            formReport);
+        CheckForms(argv[0], formReport);
         CardTableRelease();
     }
     CheckSounds(c);

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "BcbDfm.h"
 #include "EvScript.h"
 #include "bcbLoader.h"
 #include "dataKey.h"
@@ -26,21 +27,39 @@ constexpr int kMesLineNum = 3;
 constexpr size_t kMesLineBytes = 66;
 constexpr uint32_t kVoiceBase = 1000;
 const char kTalkFormPath[] = "DAT\\talk2.dfd";
+const char kMapFormPath[] = "DAT\\worldselect.dfd";
+const char kMapFormFile[] = "DAT/worldselect.dfd";
+const char kMapFormPrefix[] = "form_worldselect_";
+const char kIconPrefix[] = "BTN_sch_";
+const char kPortraitPrefix[] = "BTN_ch_";
+
+// A form read the game's way, kept while it is checked.
+struct LoadedForm {
+    CBcbWin* root = nullptr;
+    BCBLOADREPORT report;
+    LoadedForm() = default;
+    LoadedForm(const LoadedForm&) = delete;
+    LoadedForm& operator=(const LoadedForm&) = delete;
+    ~LoadedForm() { delete root; }
+    // False when the file cannot be read or loaded.
+    bool Load(const char* path)
+    {
+        std::vector<uint8_t> data;
+        if (!PlatReadWholeFile(path, data)) return false;
+        StrApplyKey(reinterpret_cast<char*>(data.data()), data.size(), DataKeyGet());
+        return BcbLoadDFMText(reinterpret_cast<const char*>(data.data()), data.size(), &root, &report) != 0;
+    }
+};
 
 // The full names of every object of the talk form, read as the game reads it;
 // empty when it cannot be read.
 std::set<std::string> TalkFormNames()
 {
     std::set<std::string> names;
-    std::vector<uint8_t> data;
-    if (!PlatReadWholeFile(kTalkFormPath, data)) return names;
-    StrApplyKey(reinterpret_cast<char*>(data.data()), data.size(), DataKeyGet());
-    CBcbWin* root = nullptr;
-    BCBLOADREPORT report;
-    if (!BcbLoadDFMText(reinterpret_cast<const char*>(data.data()), data.size(), &root, &report)) return names;
-    for (const BCBLOADREPORT::Obj& o : report.vObjects)
+    LoadedForm form;
+    if (!form.Load(kTalkFormPath)) return names;
+    for (const BCBLOADREPORT::Obj& o : form.report.vObjects)
         if (o.pWin->GetFullName()) names.insert(o.pWin->GetFullName());
-    delete root;
     return names;
 }
 
@@ -76,7 +95,10 @@ uint32_t Number(const std::string& word)
 
 class StoryChecker {
 public:
-    explicit StoryChecker(const EvsReportProc& report) : m_Report(report) {}
+    StoryChecker(const EvsReportProc& report, const FormReportProc& formReport)
+        : m_Report(report), m_FormReport(formReport)
+    {
+    }
     void Run();
 
 private:
@@ -90,14 +112,20 @@ private:
     bool IsCondition(int line, int column) const;
     void CheckEvent(int npc);
     void CheckRecord(const EvsRecord& r);
+    // The map's opponents (whose events run) and its icons' flags; false
+    // when the map cannot be read.
+    bool CheckMap(std::set<int>& npcs);
+    void CheckIcon(CBcbWin* obj, int line, const std::string& name, const std::set<int>& portraits);
 
     const EvsReportProc& m_Report;
+    const FormReportProc& m_FormReport;
     std::string m_Text;
     CEvScript m_Script;
     std::set<std::tuple<int, int, std::string>> m_Seen;
     std::set<uint32_t> m_SetFlags;
     std::map<uint32_t, std::pair<int, int>> m_ConditionFlags;  // flag -> its first cell
     std::set<std::string> m_TalkNames;
+    std::map<uint32_t, int> m_IconConditionFlags;  // flag -> the line of its icon on the map
 };
 
 void StoryChecker::Run()
@@ -115,16 +143,89 @@ void StoryChecker::Run()
     m_TalkNames = TalkFormNames();
     if (m_TalkNames.empty()) Report(0, 0, "the talk form DAT/talk2.dfd cannot be read: no speaker or effect can be shown");
     CheckCells();
+    // The events the game starts: the title's, and each portrait's on the map.
     std::set<int> npcs = {kTitleNpc};
+    const bool haveMap = CheckMap(npcs);
     for (int line = 0; line < m_Script.GetStringNum(); line++)
         for (int column = 0; column < m_Script.GetColumnNum(); column++) {
             const std::vector<std::string> words = WordsOf(m_Script.GetCellStr(line, column));
-            if (words.size() == 2 && words[0] == "NPCID") npcs.insert(int(Number(words[1])));
+            if (words.size() != 2 || words[0] != "NPCID") continue;
+            const int npc = int(Number(words[1]));
+            if (!haveMap) {
+                npcs.insert(npc);
+            } else if (!npcs.count(npc)) {
+                Report(line + 1, column + 1, "NPC " + std::to_string(npc) + " has no portrait on the map, so its event never runs");
+            }
         }
     for (int npc : npcs) CheckEvent(npc);
+    const auto isSet = [this](uint32_t flag) {
+        return flag == EVFLAG_SYS_WIN || flag == EVFLAG_SYS_AFTER_BATTLE || m_SetFlags.count(flag);
+    };
     for (const auto& [flag, cell] : m_ConditionFlags)
-        if (flag != EVFLAG_SYS_WIN && flag != EVFLAG_SYS_AFTER_BATTLE && !m_SetFlags.count(flag))
+        if (!isSet(flag))
             Report(cell.first + 1, cell.second + 1, "flag " + std::to_string(flag) + " is tested but no FLAG ON sets it");
+    for (const auto& [flag, line] : m_IconConditionFlags)
+        if (!isSet(flag))
+            m_FormReport(kMapFormFile, line, "the icon's condition tests flag " + std::to_string(flag) +
+                                                 ", which no FLAG ON sets: the icon never shows");
+}
+
+bool StoryChecker::CheckMap(std::set<int>& npcs)
+{
+    LoadedForm form;
+    if (!form.Load(kMapFormPath)) {
+        m_FormReport(kMapFormFile, form.report.iFailLine,
+                     "the map cannot be read" + (form.report.reason.empty() ? "" : ": " + form.report.reason) +
+                         "; every NPCID's event is checked instead");
+        return false;
+    }
+    std::vector<std::pair<const BCBLOADREPORT::Obj*, std::string>> icons;
+    std::set<int> portraits;
+    for (const BCBLOADREPORT::Obj& o : form.report.vObjects) {
+        const char* full = o.pWin->GetFullName();
+        if (!full || strncmp(full, kMapFormPrefix, strlen(kMapFormPrefix))) continue;
+        const std::string name = full + strlen(kMapFormPrefix);
+        if (!name.compare(0, strlen(kIconPrefix), kIconPrefix)) icons.emplace_back(&o, name);
+        if (name.compare(0, strlen(kPortraitPrefix), kPortraitPrefix)) continue;
+        auto* button = dynamic_cast<CBcbGrButton*>(o.pWin);
+        const int npc = button ? button->GetGameParam(0, -1) : -1;
+        if (npc < 1) {
+            m_FormReport(kMapFormFile, o.iLine, name + " has no NPC number (GameParam item 0 of 1 or more): its click does nothing");
+            continue;
+        }
+        portraits.insert(npc);
+        npcs.insert(npc);
+    }
+    if (portraits.empty()) m_FormReport(kMapFormFile, 0, "the map has no portrait (" + std::string(kPortraitPrefix) + "): no match can be chosen");
+    for (const auto& [o, name] : icons) CheckIcon(o->pWin, o->iLine, name, portraits);
+    return true;
+}
+
+// The checks the map makes of an icon before it shows it, and the flags it reads.
+void StoryChecker::CheckIcon(CBcbWin* obj, int line, const std::string& name, const std::set<int>& portraits)
+{
+    auto* button = dynamic_cast<CBcbGrSButton*>(obj);
+    if (!button) return;  // the form lint names it
+    const int npc = button->GetGameParam(0, -1);
+    if (npc < 1)
+        m_FormReport(kMapFormFile, line, name + " has no NPC number (GameParam item 0 of 1 or more): its click shows nothing");
+    else if (!portraits.count(npc))
+        m_FormReport(kMapFormFile, line, name + " is NPC " + std::to_string(npc) + ", whom no portrait shows: its click shows nothing");
+    const char* condition = button->GetGameString(1);
+    const char* seen = button->GetGameString(2);
+    if (!seen || !*seen) {
+        m_FormReport(kMapFormFile, line, name + " has no seen flag (GameParam item 2): the map hides it");
+        return;
+    }
+    if (!dynamic_cast<CBcbGrPanel*>(button->Child()))
+        m_FormReport(kMapFormFile, line, name + " has no panel as its first child for its first-time light: the map hides it");
+    for (const std::string& word : WordsOf(condition ? condition : ""))
+        if (word[0] >= '0' && word[0] <= '9') m_IconConditionFlags.emplace(Number(word), line);
+    const uint32_t flag = Number(seen);
+    if (flag < EVFLAG_SCRIPT_AREA || flag >= EVFLAG_NUM)
+        m_FormReport(kMapFormFile, line, name + "'s seen flag " + seen + " is no story flag (100 to 65535)");
+    else
+        m_SetFlags.insert(flag);
 }
 
 void StoryChecker::CheckCells()
@@ -260,6 +361,11 @@ void StoryChecker::CheckEvent(int npc)
     }
     if (runs < 0) Report(0, 0, "NPC " + std::to_string(npc) + ": its JUDGE blocks lie in a loop");
     for (const EvsRecord& r : records) CheckRecord(r);
+    char picture[32];
+    for (const char* kind : {"bg", "chimei"}) {
+        snprintf(picture, sizeof picture, "%s%03d.bmp", kind, npc);
+        if (!HasPicture(picture)) Report(0, 0, "NPC " + std::to_string(npc) + ": its picture " + picture + " is in no pack");
+    }
     if (npc == kTitleNpc) return;
     char deck[32];
     snprintf(deck, sizeof deck, "DAT/cpudeck%02d.dat", npc);
@@ -268,8 +374,8 @@ void StoryChecker::CheckEvent(int npc)
 
 }  // namespace
 
-void EvsCheckStory(const EvsReportProc& report)
+void EvsCheckStory(const EvsReportProc& report, const FormReportProc& formReport)
 {
-    auto checker = std::make_unique<StoryChecker>(report);
+    auto checker = std::make_unique<StoryChecker>(report, formReport);
     checker->Run();
 }
