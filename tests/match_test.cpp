@@ -150,6 +150,65 @@ TEST_F(MatchTest, AScriptedAttackFromASetPositionWinsAndSaves)
     EXPECT_FALSE(match->Cpu().plans.empty()) << "the CPU plans its guards in the human's main phase";
 }
 
+// A paid break cannot be cancelled, so the player must reach its target
+// wherever it lies. The break card 49 costs the two power cards of the rule
+// stack; its only target is either the second stack of an own influence ring
+// (84 under 68), seen only by paging the ring, or the computer's sixth rule
+// stack (63), out of sight until the rule area scrolls.
+struct HiddenTarget {
+    const char* name;
+    const char* cpu;
+    const char* human;
+    bool keys;
+    const char* humanAfter;
+    const char* cpuAfter;
+};
+
+class PaidBreak : public MatchTest, public testing::WithParamInterface<HiddenTarget> {};
+
+TEST_P(PaidBreak, ReachesATargetOutOfSight)
+{
+    const HiddenTarget& c = GetParam();
+    Begin(9);
+    if (IsSkipped()) return;
+    PlayerOptions options;
+    options.policy = PlayerPolicy::Script;
+    options.keys = c.keys;
+    options.script = {PlayerIntent::SetBreak};
+    ScriptedPlayer player(options);
+    for (int frame = 0; frame < 2000; ++frame) {
+        player.Decide(stepper->Input());
+        stepper->Step();
+        const int step = match->Battle()->progno;
+        if (step >= VSPROG_PLY && step < VSPROG_CPU) break;
+    }
+    ASSERT_LT(match->Battle()->progno, VSPROG_CPU);
+    match->SetPosition(c.human, c.cpu, PLYPROG_MAIN_IDLE);
+    for (int frame = 0; frame < 6000 && match->Battle()->progno < VSPROG_CPU; ++frame) {
+        player.Decide(stepper->Input());
+        stepper->Step();
+        ASSERT_TRUE(match->Watch()) << "nothing changed for 3000 frames\n" << Describe(player);
+    }
+    EXPECT_EQ(DescribeSide(0), c.humanAfter) << Describe(player);
+    EXPECT_EQ(DescribeSide(1), c.cpuAfter) << Describe(player);
+}
+
+constexpr char kRingHuman[] = "deck: 2 2 2 2 2; hand: 49; infl1: 68 | 84; rule: 131+2+2";
+constexpr char kRingCpu[] = "deck: 33 33 34 34 35 35";
+constexpr char kRingHumanAfter[] = "deck: 2 2 2 2 2; dust: 2 2; infl1: 68; rule: 131 | 49/84";
+constexpr char kRuleHuman[] = "deck: 2 2 2 2 2; hand: 49; rule: 131+2+2";
+constexpr char kRuleCpu[] = "deck: 33 33 34 34 35 35; rule: 2+2 | 2+2 | 2+2 | 2+2 | 2+2 | 63";
+// The broken character goes to the dust box, the break card into the rule area.
+constexpr char kRuleHumanAfter[] = "deck: 2 2 2 2 2; dust: 2 2; rule: 131 | 49";
+constexpr char kRuleCpuAfter[] = "deck: 33 33 34 34 35 35; dust: 63; rule: 2+2 | 2+2 | 2+2 | 2+2 | 2+2";
+INSTANTIATE_TEST_SUITE_P(
+    MouseAndKeys, PaidBreak,
+    testing::Values(HiddenTarget{"RingMouse", kRingCpu, kRingHuman, false, kRingHumanAfter, kRingCpu},
+                    HiddenTarget{"RingKeys", kRingCpu, kRingHuman, true, kRingHumanAfter, kRingCpu},
+                    HiddenTarget{"RuleMouse", kRuleCpu, kRuleHuman, false, kRuleHumanAfter, kRuleCpuAfter},
+                    HiddenTarget{"RuleKeys", kRuleCpu, kRuleHuman, true, kRuleHumanAfter, kRuleCpuAfter}),
+    [](const testing::TestParamInfo<HiddenTarget>& info) { return info.param.name; });
+
 TEST_F(MatchTest, LeavingByTheButtonSavesNothing)
 {
     Begin(8);

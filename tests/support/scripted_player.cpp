@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kCardW = 70, kCardH = 100;
+constexpr int kButton = 24;  // the rule arrows and the ring's browse buttons
 constexpr int kMenuLine = 20;  // a menu row's height
 // A place on the board that no card, button or panel covers.
 constexpr int kRestX = 784, kRestY = 330;
@@ -145,6 +146,24 @@ bool WorthGuarding()
     return false;
 }
 
+// The field cursor is on a selectable rule stack, or on an influence area
+// whose ring holds a selectable stack.
+bool FocusHoldsTarget()
+{
+    if (g_nPowerUser < 0) return false;
+    if (g_nPowerDeck == BL_AREA_RULE) {
+        const CardStack* s = BlGetRuleStack(g_nPowerUser, g_nPowerIndex);
+        return s && Selectable(s->pTop);
+    }
+    const CardStack* top = BlGetInflTop(g_nPowerUser, g_nPowerDeck);
+    const CardStack* s = top;
+    while (s) {
+        if (Selectable(s->pTop)) return true;
+        s = s->pNext == top ? nullptr : s->pNext;
+    }
+    return false;
+}
+
 FormWindow* BattleWindow()
 {
     FormWindow* w = g_FormList;
@@ -256,6 +275,7 @@ void ScriptedPlayer::Decide(PlatInputSnapshot& io)
 bool ScriptedPlayer::ActOnWindow(PlatInputSnapshot& io)
 {
     FormWindow* w = BattleWindow();
+    if (w != m_pMenu) m_pMenu = nullptr;
     if (!w) return false;
     if (w->nKind == FORMTYPE_PAGE) {
         Note("next page");
@@ -276,6 +296,11 @@ bool ScriptedPlayer::ActOnWindow(PlatInputSnapshot& io)
     }
     const TASKNODE* battle = TaskScan(VSMODE_TASK_ID);
     const int step = battle ? battle->desc.progno : 0;
+    // The keys take some frames to reach a row: the row chosen stays chosen.
+    if (m_pMenu && step == m_nMenuStep) {
+        ChooseRow(io, menu, m_nMenuRow);
+        return true;
+    }
     int row = menu.Last();
     if (step == PLYPROG_MAIN_MENU) {
         row = MainRow(menu);
@@ -289,6 +314,9 @@ bool ScriptedPlayer::ActOnWindow(PlatInputSnapshot& io)
         m_nGuardCancels = 0;
     }
     if (row < 0 || row >= menu.Rows() || !menu.enabled[size_t(row)]) row = menu.Last();
+    m_pMenu = w;
+    m_nMenuStep = step;
+    m_nMenuRow = row;
     ChooseRow(io, menu, row);
     return true;
 }
@@ -526,9 +554,15 @@ void ScriptedPlayer::ChooseField(PlatInputSnapshot& io, int step)
         Secondary(io, "cancel the choice");
         return;
     }
+    if (step == 1250 && g_pFocusRule) {
+        PageBreakRing(io);
+        return;
+    }
     if (m_Options.keys) {
-        // Alternately move the game's cursor on and take what it is on.
-        if (m_nTries % 2 == 0 && (m_nTries > 0 || Pick(2) == 0)) {
+        // Alternately move the game's cursor on and take what it is on; a
+        // break's cursor stops only where a target is.
+        const bool move = step == 1250 ? !FocusHoldsTarget() : m_nTries % 2 == 0 && (m_nTries > 0 || Pick(2) == 0);
+        if (move) {
             Key(io, PLATKEY_RIGHT);
         } else {
             Note("field choice");
@@ -536,17 +570,18 @@ void ScriptedPlayer::ChooseField(PlatInputSnapshot& io, int step)
         }
         return;
     }
-    std::vector<Cell> cells;
+    bool cpu = false, rule = true, infl = true;
     switch (step) {
     case 1246:  // a power card to pay with
     case 1261:  // the attacker
-    case 1621: cells = FieldCells(true, false, true, false); break;  // the guard
-    case 1267: cells = FieldCells(true, false, false, true); break;
-    case 1326: cells = FieldCells(true, false, true, true); break;
-    default: cells = FieldCells(true, true, true, true); break;  // a break target
+    case 1621: infl = false; break;  // the guard
+    case 1267: rule = false; break;
+    case 1326: break;
+    default: cpu = true; break;  // a break target
     }
+    const std::vector<Cell> cells = FieldCells(true, cpu, rule, infl);
     if (cells.empty()) {
-        m_nTries = kTriesBeforeCancel * 2;
+        if (!ScrollToRule(io, cpu) && !(step == 1250 && OpenRingOf(io))) m_nTries = kTriesBeforeCancel * 2;
         return;
     }
     Cell chosen = cells[size_t(Pick(int(cells.size())))];
@@ -585,4 +620,64 @@ void ScriptedPlayer::ChooseField(PlatInputSnapshot& io, int step)
     Note("field card of player " + std::to_string(chosen.user) + ", area " + std::to_string(chosen.area) + ", index " +
          std::to_string(chosen.index));
     Click(io, chosen.card->sprite.x + kCardW / 2, chosen.card->sprite.y + kCardH / 2);
+}
+
+// A selectable rule stack scrolled out of sight: one step of the arrows
+// towards it.
+bool ScriptedPlayer::ScrollToRule(PlatInputSnapshot& io, bool cpu)
+{
+    for (int user = 0; user < (cpu ? BL_PLAYER_NUM : 1); ++user) {
+        int first = 0, shown = 0;
+        DeckRuleVisible(user, &first, &shown);
+        for (int i = 0; i < BlGetDeck(user)->nRuleCount; ++i) {
+            if ((i >= first && i < first + shown) || !Selectable(BlGetRuleStack(user, i)->pTop)) continue;
+            const DECKPOS arrow = DeckGetArrowPos(i < first, user, 1);
+            Note("scroll the rule area of player " + std::to_string(user));
+            Click(io, arrow.x + kButton / 2, arrow.y + kButton / 2);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A break target may lie under an influence area's top, where only paging
+// the area's ring shows it: the area is opened first.
+bool ScriptedPlayer::OpenRingOf(PlatInputSnapshot& io)
+{
+    for (int user = 0; user < BL_PLAYER_NUM; ++user) {
+        for (int area = BL_AREA_INFL; area < BL_AREA_INFL + BL_INFL_NUM; ++area) {
+            const CardStack* top = BlGetInflTop(user, area);
+            if (!top) continue;
+            for (const CardStack* s = top->pNext; s && s != top; s = s->pNext) {
+                if (!Selectable(s->pTop)) continue;
+                Note("open the ring of player " + std::to_string(user) + ", area " + std::to_string(area));
+                Click(io, top->pTop->sprite.x + kCardW / 2, top->pTop->sprite.y + kCardH / 2);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// With a ring open for a break: the shown stack is taken when it may be,
+// else the next one shown; past the last the ring is closed again.
+void ScriptedPlayer::PageBreakRing(PlatInputSnapshot& io)
+{
+    const PlayerDeck* deck = BlGetDeck(g_nPowerUser);
+    if (PlyBrkViewSelectable()) {
+        Note("take the shown stack");
+        if (m_Options.keys)
+            Key(io, PLATKEY_SPACE);
+        else
+            Click(io, g_pFocusRule->pTop->sprite.x + kCardW / 2, g_pFocusRule->pTop->sprite.y + kCardH / 2);
+    } else if (PlyBrowse.index + 1 < PlyBrowse.size) {
+        Note("next in the ring");
+        const SPRITEDRAW& forward = deck->browse[1];
+        if (m_Options.keys)
+            Key(io, PLATKEY_RIGHT);
+        else
+            Click(io, forward.x + kButton / 2, forward.y + kButton / 2);
+    } else {
+        Secondary(io, "close the ring");
+    }
 }

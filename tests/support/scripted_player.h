@@ -77,6 +77,9 @@ private:
     void ActOnStep(PlatInputSnapshot& io, int step);
     void ChooseHand(PlatInputSnapshot& io, int step);
     void ChooseField(PlatInputSnapshot& io, int step);
+    bool ScrollToRule(PlatInputSnapshot& io, bool cpu);
+    bool OpenRingOf(PlatInputSnapshot& io);
+    void PageBreakRing(PlatInputSnapshot& io);
     void Idle(PlatInputSnapshot& io, bool mainPhase);
 
     PlayerOptions m_Options;
@@ -90,6 +93,9 @@ private:
     int m_nPhaseStep = -1;
     int m_nGuardCancels = 0;
     int m_nCpuFrames = 0;
+    const void* m_pMenu = nullptr;  // the menu whose row is chosen, while it is open
+    int m_nMenuStep = 0;
+    int m_nMenuRow = 0;
     size_t m_nNextIntent = 0;
     PlayerIntent m_Current = PlayerIntent::EndPhase;
     std::vector<std::string> m_Log;
