@@ -17,7 +17,6 @@
 #include "deck_select.h"
 #include "frame_stepper.h"
 #include "sample_game.h"
-#include "startup.h"
 #include "taskList.h"
 #include "texture.h"
 
@@ -25,12 +24,11 @@ namespace {
 
 class CardListTest : public SampleGameTest {
 protected:
-    // The game started; the title makes way for the card list, stepped until
-    // it takes input.
+    // The game started without the title and the card list opened, stepped
+    // until it takes input.
     void Open()
     {
-        StartStepped(790, 590);
-        TaskDeleteById(MENU_TASK_ID);
+        StartStepped(790, 590, {.title = false});
         CardListCreateTask();
         ASSERT_GT(stepper->StepUntil([] { return Step() == 1 && g_Fade.GetState() == FADE_IDLE; }, 200), 0);
     }

@@ -21,10 +21,8 @@
 #include "deckEdit.h"
 #include "deck_select.h"
 #include "objIdTable.h"
-#include "display.h"
 #include "frame_stepper.h"
 #include "sample_game.h"
-#include "startup.h"
 #include "strControl.h"
 #include "taskList.h"
 #include "texture.h"
@@ -78,15 +76,7 @@ protected:
     {
         if (!SampleGame::Available()) GTEST_SKIP() << "no sample data in this build";
         game = std::make_unique<SampleGame>();
-        ASSERT_EQ(game->Start(), 1);
-        // Start-up opens the title, which would draw the desktop as well.
-        TaskDeleteById(MENU_TASK_ID);
-        g_Fade.Reset();
-        // Windowed, so a frame is the player's 800 by 600 window.
-        if (g_DspOption.bFullScreen) {
-            g_DspOption.bFullScreen = 0;
-            ASSERT_EQ(DspCreate(nullptr, nullptr), 1);
-        }
+        ASSERT_EQ(game->Start({.title = false, .windowed = true}), 1);
         stepper = std::make_unique<FrameStepper>();
         stepper->PointAt(799, 599);
         starter = DeckOf(*GlobalGetDeck(0));

@@ -34,10 +34,10 @@ constexpr int kEffect001 = 7;  // Form2_ANM_efc001_01
 
 class InterMsnTest : public SampleGameTest {
 protected:
-    void Start(bool tutorialDone)
+    void Start(bool tutorialDone, SampleStart how = {})
     {
         if (tutorialDone) std::ofstream(game->Dir() / "Lumbrook.ini") << "[ORV]\n002=1\n";
-        StartStepped(790, 10);
+        StartStepped(790, 10, how);
     }
     // The script of the program folder, in place of the sample story (plain text, ASCII here).
     void UseScript(const std::string& csv)
@@ -45,11 +45,10 @@ protected:
         fs::remove(game->Dir() / "DAT" / "event.csv");
         std::ofstream(game->Dir() / "DAT" / "event.csv", std::ios::binary) << csv;
     }
-    // The intermission of npc begun straight after start-up, the title out of the way.
+    // The intermission of npc begun straight after start-up, without the title.
     void Begin(int next, int npc)
     {
-        Start(false);
-        TaskDeleteById(MENU_TASK_ID);
+        Start(false, {.title = false});
         g_szIntmMes[0] = 0;
         ASSERT_NE(InterMsnCreateTask(next, npc), nullptr);
     }

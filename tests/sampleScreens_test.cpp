@@ -93,12 +93,8 @@ TEST_F(SampleScreensTest, OptionWindowKeepsItsChoicesForTheNextStart)
 // player finds it, and the music by where the player goes.
 TEST_F(SampleScreensTest, DeckChoiceShowsTheStarterDeck)
 {
-    StartToTheMenu();
-    // In a window, as the option window's button makes it, so that the
-    // frames saved show the screen at its own size.
-    g_DspOption.bFullScreen = 0;
-    ASSERT_EQ(DspCreate(g_hWnd, &g_DspOption), 1);
-    TaskDeleteById(MENU_TASK_ID);
+    // In a window, so that the frames saved show the screen at its own size.
+    StartStepped(780, 20, {.title = false, .windowed = true});
     ASSERT_NE(DeckSelectCreateTask(), nullptr);
     ASSERT_GT(stepper->StepUntil([] { return TaskScan(DECKSELECT_TASK_ID)->desc.progno == 1 && g_Fade.GetState() == FADE_IDLE; },
                                  200),

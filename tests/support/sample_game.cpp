@@ -6,8 +6,12 @@
 #include <string>
 
 #include "app.h"
+#include "display.h"
+#include "drawList.h"
 #include "plat_msgbox.h"
 #include "plat_window.h"
+#include "startup.h"
+#include "taskList.h"
 
 namespace fs = std::filesystem;
 
@@ -46,10 +50,19 @@ SampleGame::~SampleGame()
 
 bool SampleGame::Available() { return fs::exists(BuiltGame() / "DAT" / "card001.dat"); }
 
-int SampleGame::Start()
+int SampleGame::Start(SampleStart how)
 {
     m_bStarted = true;
-    return AppInitSystem() && AppCreateWindow() && AppInitGame();
+    if (!AppInitSystem() || !AppCreateWindow() || !AppInitGame()) return 0;
+    if (!how.title) {
+        TaskDeleteById(MENU_TASK_ID);
+        g_Fade.Reset();
+    }
+    if (how.windowed && g_DspOption.bFullScreen) {
+        g_DspOption.bFullScreen = 0;
+        return DspCreate(nullptr, nullptr);
+    }
+    return 1;
 }
 
 void SampleGame::End()
@@ -71,9 +84,9 @@ void SampleGameTest::TearDown()
     game.reset();
 }
 
-void SampleGameTest::StartStepped(int x, int y)
+void SampleGameTest::StartStepped(int x, int y, SampleStart how)
 {
-    ASSERT_EQ(game->Start(), 1);
+    ASSERT_EQ(game->Start(how), 1);
     stepper = std::make_unique<FrameStepper>();
     stepper->PointAt(x, y);
 }
