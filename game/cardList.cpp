@@ -26,7 +26,6 @@ CCardAsyncLoad* g_pCardListLoader = nullptr;
 
 namespace {
 
-constexpr int kStepStart = 0, kStepRun = 1, kStepFadeOut = 2, kStepLeave = 3;
 constexpr int kItemIdMax = 16383;
 constexpr int kIllustCut = 22;
 constexpr int kIllustFiles = 2;
@@ -34,6 +33,19 @@ constexpr int kIllustFiles = 2;
 CBcbItemList* List()
 {
     return dynamic_cast<CBcbItemList*>(g_pDesktop ? g_pDesktop->GetObjByID(CARDLIST_ID_LIST) : nullptr);
+}
+
+// The large picture follows the pointer over the list and goes when it leaves.
+void TrackHoveredCard(int id)
+{
+    const int32_t current = g_pCardListLoader ? g_pCardListLoader->m_iCurIx : -1;
+    if (id == CARDLIST_ID_LIST) {
+        CBcbItemList* list = List();
+        const int hovered = list ? list->GetMouseRideID() : -1;
+        if (hovered != current) CardListSetBigCard(hovered);
+    } else if (current != -1) {
+        CardListSetBigCard(-1);
+    }
 }
 
 }  // namespace
@@ -301,7 +313,7 @@ void CardListMsgCB(CBcbWin* sender, int code)
         TASKNODE* node = TaskScan(CARDLIST_TASK_ID);
         if (!node) ORV_THROW("can't scan task");
         TASKDESC* task = &node->desc;
-        if (task->progno != kStepRun || code != BCBMSG_LCLICK || !sender) return;
+        if (task->progno != FORMSCREEN_STEP_RUN || code != BCBMSG_LCLICK || !sender) return;
         switch (sender->GetId()) {
         case CARDLIST_ID_BACK: CardListChangePage(-1); break;
         case CARDLIST_ID_NEXT: CardListChangePage(1); break;
@@ -310,7 +322,7 @@ void CardListMsgCB(CBcbWin* sender, int code)
             CardListSetCardCategory(next == 0 ? 1 : next);
             break;
         }
-        case CARDLIST_ID_END: task->progno = kStepFadeOut; break;
+        case CARDLIST_ID_END: task->progno = FORMSCREEN_STEP_FADEOUT; break;
         default: break;
         }
     } catch (const char* text) {
@@ -320,37 +332,8 @@ void CardListMsgCB(CBcbWin* sender, int code)
 
 int CardListExec(TASKDESC* task)
 {
-    switch (task->progno) {
-    case kStepStart:
-        if (g_Fade.GetState() != FADE_IDLE) break;
-        g_Fade.Start(FADE_IN, FADE_STEP_SCREEN);
-        task->progno = kStepRun;
-        break;
-    case kStepRun: {
-        if (!g_pDesktop) break;
-        const int id = ProcDesktopInput(g_pDesktop, 1, 1);
-        const int32_t current = g_pCardListLoader ? g_pCardListLoader->m_iCurIx : -1;
-        if (id == CARDLIST_ID_LIST) {
-            CBcbItemList* list = List();
-            const int hovered = list ? list->GetMouseRideID() : -1;
-            if (hovered != current) CardListSetBigCard(hovered);
-        } else if (current != -1) {
-            CardListSetBigCard(-1);
-        }
-        break;
-    }
-    case kStepFadeOut:
-        g_Fade.Start(FADE_OUT, FADE_STEP_SCREEN);
-        task->progno = kStepLeave;
-        break;
-    case kStepLeave:
-        if (g_Fade.GetState() != FADE_IDLE) break;
-        SetTexDepthByVram128M();
-        DeckSelectCreateTask();
-        return kTaskDelete;
-    default: break;
-    }
-    return kTaskKeep;
+    static const FORMSCREEN screen = {-1, false, TrackHoveredCard, [] { DeckSelectCreateTask(); }};
+    return FormScreenExec(task, screen);
 }
 
 void CardListInitIlnData()

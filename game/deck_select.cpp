@@ -28,7 +28,6 @@ namespace {
 
 constexpr uint16_t kCharaSelectTaskId = 261;
 constexpr uint16_t kCardListTaskId = 264;
-constexpr int kStepStart = 0, kStepRun = 1, kStepFadeOut = 2, kStepLeave = 3;
 constexpr int kEntryTotal = 10, kEntryName = 11, kEntryEdit = 12;
 constexpr int kNameLength = DECK_NAME_SIZE - 1;
 constexpr int kFactionNum = 5;
@@ -115,7 +114,17 @@ bool IsSlotButton(int id)
 void Leave(TASKDESC* task, int32_t next)
 {
     g_iDeckSelNextTaskID = next;
-    task->progno = kStepFadeOut;
+    task->progno = FORMSCREEN_STEP_FADEOUT;
+}
+
+void CreateNextTask()
+{
+    switch (g_iDeckSelNextTaskID) {
+    case kCharaSelectTaskId: CharaSelectCreateTask(); break;
+    case DECKEDIT_TASK_ID: DeckEditCreateTask(); break;
+    case kCardListTaskId: CardListCreateTask(); break;
+    default: DebugPrintf("g_iDeckSelNextTaskID:%d\n", g_iDeckSelNextTaskID); ORV_THROW("unexpected task id");
+    }
 }
 
 }  // namespace
@@ -158,34 +167,32 @@ int DesktopDrawTaskCB(TASKDESC*)
     return kTaskKeep;
 }
 
-int DeckSelectExec(TASKDESC* task)
+int FormScreenExec(TASKDESC* task, const FORMSCREEN& screen)
 {
     try {
         switch (task->progno) {
-        case kStepStart:
+        case FORMSCREEN_STEP_START:
             if (g_Fade.GetState() != FADE_IDLE) break;
-            g_AudioPlay.PlayTrack(DECKSELECT_MUSIC_TRACK, 0, 0, 1);
+            if (screen.music >= 0) g_AudioPlay.PlayTrack(screen.music, 0, 0, 1);
             g_Fade.Start(FADE_IN, FADE_STEP_SCREEN);
-            task->progno = kStepRun;
-            g_Fade.SetVeil(0, 0x80808080, 600, FADE_VEIL_ALL);
+            task->progno = FORMSCREEN_STEP_RUN;
+            if (screen.veilOff) g_Fade.SetVeil(0, 0x80808080, 600, FADE_VEIL_ALL);
             break;
-        case kStepRun:
-            if (g_pDesktop) ProcDesktopInput(g_pDesktop, 1, 1);
+        case FORMSCREEN_STEP_RUN: {
+            if (!g_pDesktop) break;
+            const int id = ProcDesktopInput(g_pDesktop, 1, 1);
+            if (screen.frame) screen.frame(id);
             break;
-        case kStepFadeOut:
+        }
+        case FORMSCREEN_STEP_FADEOUT:
             g_Fade.Start(FADE_OUT, FADE_STEP_SCREEN);
-            task->progno = kStepLeave;
+            task->progno = FORMSCREEN_STEP_LEAVE;
             break;
-        case kStepLeave:
+        case FORMSCREEN_STEP_LEAVE:
             if (g_Fade.GetState() != FADE_IDLE) break;
             // Before the next screen, whose init takes the screen depth again.
             SetTexDepthByVram128M();
-            switch (g_iDeckSelNextTaskID) {
-            case kCharaSelectTaskId: CharaSelectCreateTask(); break;
-            case DECKEDIT_TASK_ID: DeckEditCreateTask(); break;
-            case kCardListTaskId: CardListCreateTask(); break;
-            default: DebugPrintf("g_iDeckSelNextTaskID:%d\n", g_iDeckSelNextTaskID); ORV_THROW("unexpected task id");
-            }
+            screen.createNext();
             return kTaskDelete;
         default: break;
         }
@@ -193,6 +200,12 @@ int DeckSelectExec(TASKDESC* task)
         ORV_TRACE_CATCH(text);
     }
     return kTaskKeep;
+}
+
+int DeckSelectExec(TASKDESC* task)
+{
+    static const FORMSCREEN screen = {DECKSELECT_MUSIC_TRACK, true, nullptr, CreateNextTask};
+    return FormScreenExec(task, screen);
 }
 
 int DeckSelInitDFM()

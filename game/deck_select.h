@@ -52,6 +52,24 @@ int DeckSelectExec(TASKDESC* task);
 // draws the desktop.
 int DesktopDrawTaskCB(TASKDESC* task);
 
+// The steps a form screen's exec goes through: a fade-in once the fader is
+// idle, the desktop's input every frame (a form callback that leaves stores
+// its next screen and sets step 2), a fade-out, and the next screen.
+enum {
+    FORMSCREEN_STEP_START = 0,
+    FORMSCREEN_STEP_RUN = 1,
+    FORMSCREEN_STEP_FADEOUT = 2,
+    FORMSCREEN_STEP_LEAVE = 3,
+};
+struct FORMSCREEN {
+    int32_t music;          // the track looped from the fade-in, or -1 for none
+    bool veilOff;           // the veil switched off with the fade-in
+    void (*frame)(int id);  // each running frame after the input, with the id it answers; may be null
+    void (*createNext)();   // creates the next screen; a throw keeps the task in the leaving step
+};
+// Answers 1 once the next screen is created (the task ends), else 0.
+int FormScreenExec(TASKDESC* task, const FORMSCREEN& screen);
+
 void DeckSelMsgCB(CBcbWin* sender, int code);
 void DeckSelMouseRideCB(CBcbWin* sender, int code);
 void DeckSelEditEnterCB(CBcbWin* sender, int code);
