@@ -255,7 +255,9 @@ TEST_F(DeckSelectTest, SelectingASlotShowsItsCountsAndItsMenu)
     for (int f = 0; f < kFactionNum; ++f)
         for (const char kind : {'C', 'B'}) {
             const std::string name = std::string("NUM_choice") + kLetters[f] + kind;
-            if (name != "NUM_choiceEC" && name != "NUM_choiceWB" && name != "NUM_choiceKC") EXPECT_EQ(Shows(name), 0) << name;
+            if (name != "NUM_choiceEC" && name != "NUM_choiceWB" && name != "NUM_choiceKC") {
+                EXPECT_EQ(Shows(name), 0) << name;
+            }
         }
     EXPECT_EQ(Shows(DECKSEL_ID_CHOICETOTAL), 6);
     EXPECT_EQ(Shows(DECKSEL_ID_MAINTOTAL), 40) << "the main deck's row stays";

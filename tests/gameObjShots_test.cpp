@@ -20,7 +20,6 @@
 #include "display_fixture.h"
 #include "form_fixture.h"
 #include "pack.h"
-#include "plat_display.h"
 #include "texMng.h"
 #include "texture.h"
 #include "toolCommon.h"
@@ -84,16 +83,7 @@ protected:
                 PreDrawDesktop(g_pDesktop);
                 g_pDesktop->Draw();
             });
-        std::vector<uint32_t> argb;
-        ASSERT_TRUE(PlatDisplayReadPixels(0, 0, 800, 600, argb));
-        std::vector<uint8_t> rgba(argb.size() * 4);
-        for (size_t i = 0; i < argb.size(); ++i) {
-            rgba[i * 4 + 0] = uint8_t(argb[i] >> 16);
-            rgba[i * 4 + 1] = uint8_t(argb[i] >> 8);
-            rgba[i * 4 + 2] = uint8_t(argb[i]);
-            rgba[i * 4 + 3] = 0xFF;
-        }
-        ASSERT_TRUE(ToolWritePng((out / name).string(), 800, 600, rgba));
+        ASSERT_TRUE(ToolWriteFramePng((out / name).string()));
     }
     // A screen behind the balloon: one of the talk scenes.
     void Backdrop(const char* picture)

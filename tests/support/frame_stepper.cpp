@@ -10,6 +10,7 @@
 #include "plat_clock.h"
 #include "plat_display.h"
 #include "taskList.h"
+#include "toolCommon.h"
 
 namespace {
 
@@ -168,23 +169,10 @@ void FrameStepper::PressKey(PlatKey key)
 
 bool FrameStepper::SaveFrame(const char* name)
 {
-    constexpr int kW = 800, kH = 600;
-    std::vector<uint32_t> argb;
-    if (!PlatDisplayReadPixels(0, 0, kW, kH, argb) || argb.size() != size_t(kW * kH)) return false;
     const std::filesystem::path dir = std::filesystem::path(getenv("ORV_BUILD_DIR") ? getenv("ORV_BUILD_DIR") : ".") / "shots";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    FILE* f = fopen((dir / (std::string(name) + ".ppm")).c_str(), "wb");
-    if (!f) return false;
-    fprintf(f, "P6\n%d %d\n255\n", kW, kH);
-    std::vector<uint8_t> rgb(argb.size() * 3);
-    for (size_t i = 0; i < argb.size(); ++i) {
-        rgb[i * 3] = uint8_t(argb[i] >> 16);
-        rgb[i * 3 + 1] = uint8_t(argb[i] >> 8);
-        rgb[i * 3 + 2] = uint8_t(argb[i]);
-    }
-    const bool ok = fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
-    return fclose(f) == 0 && ok;
+    return ToolWriteFramePng((dir / (std::string(name) + ".png")).string());
 }
 
 int64_t FrameStepper::Now() { return g_llNow; }

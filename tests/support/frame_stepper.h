@@ -78,8 +78,8 @@ public:
     // Frames run by this stepper, and the draw records of the last frame drawn.
     int Frame() const { return m_nFrame; }
     const std::vector<DrawRecord>& Records() const { return m_records; }
-    // The frame on screen (800 by 600) as a binary PPM under the build
-    // folder's "shots", for looking at; false when it cannot be read or written.
+    // The frame on screen (800 by 600) as NAME.png under the build folder's
+    // "shots", for looking at; false when it cannot be read or written.
     static bool SaveFrame(const char* name);
     // The replaced clock: counter units per second (1,000,000) and the millisecond tick.
     static int64_t Now();

@@ -15,7 +15,6 @@
 #include "input.h"
 #include "memory.h"
 #include "pack.h"
-#include "plat_display.h"
 #include "plat_file.h"
 #include "plat_font.h"
 #include "plat_input.h"
@@ -79,19 +78,7 @@ int Shot(const std::string& dir, const std::string& name, const std::string& out
         if (!g_pDesktop->SetIdByCallBack(GetObjIdByName))
             fprintf(stderr, "orvtool: some objects have no id (see Lumbrook.log); they are drawn all the same\n");
         for (int i = 0; i < frames; ++i) DrawOneFrame(pointer);
-        std::vector<uint32_t> argb;
-        if (!PlatDisplayReadPixels(0, 0, 800, 600, argb) || argb.size() != 800u * 600u) {
-            code = ToolFail("the frame cannot be read back");
-        } else {
-            std::vector<uint8_t> rgba(argb.size() * 4);
-            for (size_t i = 0; i < argb.size(); ++i) {
-                rgba[i * 4 + 0] = uint8_t(argb[i] >> 16);
-                rgba[i * 4 + 1] = uint8_t(argb[i] >> 8);
-                rgba[i * 4 + 2] = uint8_t(argb[i]);
-                rgba[i * 4 + 3] = 0xFF;
-            }
-            if (!ToolWritePng(out, 800, 600, rgba)) code = ToolFail("cannot write %s", out.c_str());
-        }
+        if (!ToolWriteFramePng(out)) code = ToolFail("the frame cannot be read back or %s written", out.c_str());
     }
     PlatSetInputHook(nullptr);
     InputDevRelease(nullptr);

@@ -12,6 +12,7 @@
 
 #include "dataKey.h"
 #include "memory.h"
+#include "plat_display.h"
 #include "plat_file.h"
 
 namespace {
@@ -164,6 +165,22 @@ bool ToolWritePng(const std::string& path, uint32_t width, uint32_t height, cons
     std::vector<uint8_t> out(size);
     if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr)) return false;
     return ToolWriteFile(path, out.data(), size);
+}
+
+bool ToolWriteFramePng(const std::string& path)
+{
+    constexpr uint32_t kWidth = 800, kHeight = 600;
+    std::vector<uint32_t> argb;
+    if (!PlatDisplayReadPixels(0, 0, int(kWidth), int(kHeight), argb) || argb.size() != size_t(kWidth) * kHeight)
+        return false;
+    std::vector<uint8_t> rgba(argb.size() * 4);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        rgba[i * 4 + 0] = uint8_t(argb[i] >> 16);
+        rgba[i * 4 + 1] = uint8_t(argb[i] >> 8);
+        rgba[i * 4 + 2] = uint8_t(argb[i]);
+        rgba[i * 4 + 3] = 0xFF;
+    }
+    return ToolWritePng(path, kWidth, kHeight, rgba);
 }
 
 namespace {

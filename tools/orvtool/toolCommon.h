@@ -1,6 +1,6 @@
 // What the verbs of orvtool share: argument handling, real files (paths given
 // on the command line are real UTF-8 paths, not data paths), pictures to and
-// from PNG, and the program folder a verb works on.
+// from PNG (the frame on screen too), and the program folder a verb works on.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -33,6 +33,8 @@ bool ToolIsPng(const std::vector<uint8_t>& bytes);
 // RGBA pixels, row after row.
 bool ToolReadPng(const std::vector<uint8_t>& bytes, uint32_t& width, uint32_t& height, std::vector<uint8_t>& rgba);
 bool ToolWritePng(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
+// The frame on screen, 800 by 600 as the display reads it back, as a PNG.
+bool ToolWriteFramePng(const std::string& path);
 // A palette picture from RGBA: the exact colours when there are at most 256,
 // else a palette from libimagequant; an alpha plane only when some pixel is
 // not opaque.
