@@ -13,6 +13,7 @@
 #include "BcbDfmDesktop.h"
 #include "EvScript.h"
 #include "bcbDrawObj.h"
+#include "bcbGameObj.h"
 #include "card_fixture.h"
 #include "chr_select.h"
 #include "csvTool.h"
@@ -120,6 +121,21 @@ protected:
     {
         const std::vector<uint8_t> bytes = ReadBytes((game->Dir() / "Lumbrook.log").string());
         return std::string(bytes.begin(), bytes.end());
+    }
+    // Clicks the intermission's balloon through to its end; answers once
+    // character select has opened (false when it never does).
+    bool TalkToTheMap()
+    {
+        for (int frames = 0; frames < 3000; ++frames) {
+            if (Step() >= 0) return true;
+            const TASKNODE* talk = TaskScan(INTERMSN_TASK_ID);
+            CBcbWin* balloon = g_pDesktop ? g_pDesktop->GetObjByID(CHRMSG_ID_FORM) : nullptr;
+            if (talk && talk->desc.progno == INTMPROG_CLICK && Shown(balloon))
+                ClickOn(balloon);
+            else
+                stepper->Step();
+        }
+        return false;
     }
     void Restart()
     {
@@ -249,6 +265,28 @@ TEST_F(CharaSelectTest, TheMenuLeadsToDeckChoiceAndTheTitle)
         EXPECT_NE(TaskScan(c.task), nullptr);
         EXPECT_EQ(TaskScan(INTERMSN_TASK_ID), nullptr);
         TaskDeleteById(c.task);
+    }
+}
+
+// After a match against カナデ her scene plays; a win opens the workshop,
+// whose icon the map then shows for the first time, lit; a loss opens nothing.
+TEST_F(CharaSelectTest, AWinOpensTheNextDistrictOnTheMap)
+{
+    for (const int won : {1, 0}) {
+        SCOPED_TRACE(won);
+        Open({101, 112, 132, 142});
+        TaskDeleteById(CHARASELECT_TASK_ID);
+        g_EvScript.SetSysFlag(EVFLAG_SYS_AFTER_BATTLE, 1);
+        g_EvScript.SetSysFlag(EVFLAG_SYS_WIN, won);
+        ASSERT_NE(InterMsnCreateTask(CHARASELECT_TASK_ID, 2), nullptr);
+        ASSERT_TRUE(TalkToTheMap());
+        EXPECT_EQ(g_EvScript.CheckFlag(122), won) << "カナデ beaten";
+        EXPECT_EQ(ShownOf(Icon), won ? (std::vector<int>{1, 2}) : std::vector<int>{1});
+        EXPECT_EQ(ShownOf(Light), won ? std::vector<int>{2} : std::vector<int>{});
+        stepper->Step(20);
+        if (won && getenv("ORV_TEST_SHOTS")) stepper->SaveFrame("charaselect_opened");
+        UntilChoosing();
+        Restart();
     }
 }
 
