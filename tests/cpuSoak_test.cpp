@@ -7,13 +7,17 @@
 // without drawing. Every frame the board is checked; after each match the
 // tagged memory, the sync threads and the balloon are.
 //
-// ORV_SOAK_SEEDS=N plays seeds 1 to N against each opponent and prints a line
-// a match and the human's wins (scripts/soak); without it each opponent plays
-// seed 1 twice, which must give the same match.
+// ORV_SOAK_SEEDS=N plays seeds 1 to N (FIRST-LAST: those) against each
+// opponent and prints a line a match and the human's wins (scripts/soak);
+// ORV_SOAK_POLICY=greedy lets the scripted player play greedily. Without
+// them each opponent plays seed 1 twice, which must give the same match.
+// ORV_TEST_SHOTS draws the board and saves a frame of each balloon line a
+// moment after it shows.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -84,7 +88,38 @@ bool SyncSlotsFree()
     return true;
 }
 
-const CBcbWin* Balloon() { return g_pDesktop ? g_pDesktop->GetObjByID(CHRMSG_ID_FORM) : nullptr; }
+CBcbWin* Balloon() { return g_pDesktop ? g_pDesktop->GetObjByID(CHRMSG_ID_FORM) : nullptr; }
+
+// Saves the frame of each balloon line once it has been up for a moment:
+// each line places the balloon anew.
+class BalloonShots {
+public:
+    void Look(int npc, uint32_t seed, int frame, int step)
+    {
+        CBcbWin* balloon = Balloon();
+        const bool shown = balloon && balloon->IsVisible();
+        RECT now = {};
+        if (shown) balloon->GetClientRect(&now);
+        if (!shown)
+            m_nWait = 0;
+        else if (!m_bShown || now.left != m_Last.left || now.right != m_Last.right)
+            m_nWait = kDelay;
+        m_bShown = shown;
+        m_Last = now;
+        if (m_nWait <= 0 || --m_nWait > 0) return;
+        char name[96];
+        snprintf(name, sizeof name, "cpusoak_npc%d_seed%u_frame%05d_step%04d", npc, seed, frame, step);
+        FrameStepper::SaveFrame(name);
+    }
+
+private:
+    static constexpr int kDelay = 10;
+    bool m_bShown = false;
+    RECT m_Last = {};
+    int m_nWait = 0;
+};
+
+bool Shots() { return getenv("ORV_TEST_SHOTS") != nullptr; }
 
 // The scripted player's policy: ORV_SOAK_POLICY=greedy plays the greedy one.
 PlayerPolicy SoakPolicy()
@@ -120,7 +155,7 @@ protected:
                 return run;
             }
             stepper = std::make_unique<FrameStepper>();
-            DrawListSetDiscardAll(1);
+            DrawListSetDiscardAll(!Shots());
             g_Fade.Reset();
         } else {
             // Left as an earlier match left it, the fade would shift this
@@ -136,6 +171,7 @@ protected:
         options.policy = SoakPolicy();
         options.seed = seed;
         ScriptedPlayer player(options);
+        BalloonShots shots;
         int lastStep = -1;
         for (; run.frames < kFrameCap && session->Battle(); ++run.frames) {
             player.Decide(stepper->Input());
@@ -143,6 +179,7 @@ protected:
             const TASKDESC* battle = session->Battle();
             if (!battle) break;
             const int step = battle->progno;
+            if (Shots()) shots.Look(GetParam(), seed, run.frames, step);
             if (!SideIsConsistent(0) || !SideIsConsistent(1)) run.fault = "a card in two places or none";
             std::string names;
             if (run.fault.empty() && !FieldNamesApart(&names)) run.fault = names;
@@ -201,9 +238,14 @@ TEST_P(CpuSoak, MatchesEndOnAResultWithEverythingGivenBack)
     if (!SampleGame::Available()) GTEST_SKIP() << "no sample data in this build";
     const char* seeds = getenv("ORV_SOAK_SEEDS");
     if (seeds) {
-        const int n = atoi(seeds);
+        // "N" or "FIRST-LAST"
+        int first = 1, last = 0;
+        if (sscanf(seeds, "%d-%d", &first, &last) != 2) {
+            last = first;
+            first = 1;
+        }
         int won = 0;
-        for (int seed = 1; seed <= n; ++seed) {
+        for (int seed = first; seed <= last; ++seed) {
             const SoakRun run = Play(uint32_t(seed));
             won += run.result == VSPROG_WIN;
             printf("npc %d seed %d: result %d, cpu turns %d, frames %d%s%s\n", npc, seed, run.result, run.cpuTurns,
@@ -212,7 +254,7 @@ TEST_P(CpuSoak, MatchesEndOnAResultWithEverythingGivenBack)
             EXPECT_EQ(run.fault, "") << "npc " << npc << " seed " << seed;
         }
         printf("npc %d: the %s player won %d of %d\n", npc, SoakPolicy() == PlayerPolicy::Greedy ? "greedy" : "random",
-               won, n);
+               won, std::max(0, last - first + 1));
         return;
     }
     const SoakRun first = Play(1);
