@@ -83,10 +83,12 @@ void SetMainDeck()
 
 void StartRename()
 {
-    CBcbWin* edit = g_pDeckSelDsp[1][kEntryEdit];
+    auto* edit = dynamic_cast<CBcbGrEdit*>(g_pDeckSelDsp[1][kEntryEdit]);
     if (!edit) return;
     edit->Enable(true);
     edit->SetFocus();
+    // Behind the name it shows, so that typing goes on from it.
+    edit->MoveCursor(kNameLength, 0);
 }
 
 void ClickSlotButton(CBcbWin* sender)

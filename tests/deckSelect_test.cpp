@@ -373,7 +373,6 @@ TEST_F(DeckSelectTest, RenamingAnEmptySlotMakesANamedEmptyDeck)
     EXPECT_EQ(MenuShown(), kState2) << "a named empty deck";
     EXPECT_EQ(Shows(DECKSEL_ID_CHOICETOTAL), 0);
     EXPECT_STREQ(edit->GetString(), "Blue");
-
     // The box holds 16 bytes; a longer name, should one come, is refused.
     EXPECT_EQ(DeckSelRenameSelected("12345678901234567"), 0);
     EXPECT_STREQ(g_UserData.deck[4].szName, "Blue");
@@ -385,6 +384,18 @@ TEST_F(DeckSelectTest, RenamingAnEmptySlotMakesANamedEmptyDeck)
     stepper->PressKey(PLATKEY_ENTER);
     EXPECT_STREQ(g_UserData.deck[4].szName, "1234567890123456");
     EXPECT_TRUE(edit->IsDisabled());
+}
+
+// The caret stands behind the name the box shows, so what is typed adds to it.
+TEST_F(DeckSelectTest, RenamingANamedDeckTypesBehindItsName)
+{
+    Open();
+    ClickSlot(0);
+    ClickObj(DECKSEL_ID_RENAME);
+    IME_OpenClose(false);
+    g_pDesktop->OnChar('2');
+    stepper->PressKey(PLATKEY_ENTER);
+    EXPECT_STREQ(g_UserData.deck[0].szName, "デッキ2");
 }
 
 TEST_F(DeckSelectTest, HoveringAMenuButtonShowsItsHelpUntilTheNextOne)
