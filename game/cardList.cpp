@@ -240,8 +240,14 @@ int CardListDrawCardCB(CBcbItem* item, CBcbItemList*, int cell)
         const CARDDATA* card = GlobalGetCardByIx(uint32_t(id));
         if (!card) ORV_THROW("!pCard");
         CARDLISTSTATE& s = g_CardListState;
-        if (s.pCardNo[cell]) s.pCardNo[cell]->SetDspNum(card->cardNo);
-        if (s.pOwnNum[cell]) s.pOwnNum[cell]->SetDspNum(GlobalGetOwnCardTbl()[id]);
+        if (s.pCardNo[cell]) {
+            s.pCardNo[cell]->SetDspNum(card->cardNo);
+            s.pCardNo[cell]->Show(true);
+        }
+        if (s.pOwnNum[cell]) {
+            s.pOwnNum[cell]->SetDspNum(GlobalGetOwnCardTbl()[id]);
+            s.pOwnNum[cell]->Show(true);
+        }
         return 1;
     } catch (const char* text) {
         ORV_TRACE_CATCH(text);
@@ -253,9 +259,17 @@ void CardListChangePage(int delta)
 {
     try {
         CARDLISTSTATE& s = g_CardListState;
+        // Hidden until the list draws a card in their cell: a cell past the
+        // last card shows no number.
         for (int cell = 0; cell < CARDLIST_CELL_NUM; ++cell) {
-            if (s.pCardNo[cell]) s.pCardNo[cell]->SetDspNum(0);
-            if (s.pOwnNum[cell]) s.pOwnNum[cell]->SetDspNum(0);
+            if (s.pCardNo[cell]) {
+                s.pCardNo[cell]->SetDspNum(0);
+                s.pCardNo[cell]->Show(false);
+            }
+            if (s.pOwnNum[cell]) {
+                s.pOwnNum[cell]->SetDspNum(0);
+                s.pOwnNum[cell]->Show(false);
+            }
         }
         CBcbItemList* list = List();
         if (!list || !s.pPage) ORV_THROW("!pList");

@@ -54,6 +54,16 @@ protected:
         for (CBcbGrNum* n : g_CardListState.pOwnNum) out.push_back(n->GetDspNum());
         return out;
     }
+    // Per cell: 1 when its number and copies show, 0 when neither does.
+    static std::vector<int> NumbersShown()
+    {
+        std::vector<int> out;
+        for (int cell = 0; cell < CARDLIST_CELL_NUM; ++cell) {
+            const bool number = g_CardListState.pCardNo[cell]->IsVisible(), owned = g_CardListState.pOwnNum[cell]->IsVisible();
+            out.push_back(number == owned ? int(number) : -1);
+        }
+        return out;
+    }
     // The middle of the list's cell, counted row by row.
     static POINT Cell(int cell)
     {
@@ -127,11 +137,13 @@ TEST_F(CardListTest, PagesWrapAtBothEnds)
     Open();
     ClickObj(CARDLIST_ID_BACK);
     EXPECT_EQ(Shows(CARDLIST_ID_PAGE), 29);
-    // 260 cards: the last page holds 8, its ninth cell shows nothing.
+    // 260 cards: the last page holds 8, its ninth cell shows no number at all.
     EXPECT_EQ(CardNumbers(), (std::vector<int>{253, 254, 255, 256, 257, 258, 259, 260, 0}));
+    EXPECT_EQ(NumbersShown(), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 0}));
     ClickObj(CARDLIST_ID_NEXT);
     EXPECT_EQ(Shows(CARDLIST_ID_PAGE), 1);
     EXPECT_EQ(CardNumbers()[0], 1);
+    EXPECT_EQ(NumbersShown(), std::vector<int>(CARDLIST_CELL_NUM, 1));
     ClickObj(CARDLIST_ID_NEXT);
     EXPECT_EQ(Shows(CARDLIST_ID_PAGE), 2);
     EXPECT_EQ(CardNumbers()[0], 10);
