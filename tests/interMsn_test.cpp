@@ -175,6 +175,29 @@ TEST_F(InterMsnTest, TheStoryButtonPlaysThePrologueAndSavesItsFlags)
     EXPECT_FALSE(Shown(CHRMSG_ID_FORM));
 }
 
+// The prince beaten: his scene, the story's end saved, the staff roll, and
+// the opening after it.
+TEST_F(InterMsnTest, TheLastWinEndsTheStoryWithTheStaffRollThenTheOpening)
+{
+    Start(false);
+    TaskDeleteById(MENU_TASK_ID);
+    for (uint32_t n : {101u, 112u, 113u, 114u, 115u, 122u, 123u, 124u, 145u}) g_EvScript.SetFlag(n, 1);
+    g_EvScript.SetSysFlag(EVFLAG_SYS_AFTER_BATTLE, 1);
+    g_EvScript.SetSysFlag(EVFLAG_SYS_WIN, 1);
+    ASSERT_NE(InterMsnCreateTask(kCharaSelect, 5), nullptr);
+    EXPECT_FALSE(PlayEvent().empty());
+    Leave();
+    ASSERT_NE(TaskScan(STAFFDSP_TASK_ID), nullptr);
+    g_EvScript.SetFlag(EVFLAG_STORY_END, 0);
+    ASSERT_EQ(g_EvScript.LoadData(), 1);
+    EXPECT_EQ(g_EvScript.CheckFlag(EVFLAG_STORY_END), 1) << "the story's end is saved";
+    stepper->Step(30 * 20);
+    if (getenv("ORV_TEST_SHOTS")) stepper->SaveFrame("staffroll_after_story");
+    ASSERT_GT(stepper->StepUntil([] { return TaskScan(STAFFDSP_TASK_ID) == nullptr; }, 60 * 30), 0);
+    EXPECT_NE(TaskScan(MENU_TASK_ID), nullptr) << "the opening follows";
+    EXPECT_EQ(TaskScan(kCharaSelect), nullptr);
+}
+
 // Scripts of one event each: what the balloon shows, and what follows.
 TEST_F(InterMsnTest, EventsEndWhereTheirScriptsSay)
 {
