@@ -7,7 +7,8 @@
 // present. "frame_budget_%" is its share of the 33.3 ms frame, "records" the
 // draw records the frame queued (the list takes 1,024).
 //
-// board_bench --png=PATH also writes the scene's first frame as a PNG.
+// board_bench --png=PATH also writes a frame of the scene as a PNG: the first
+// one drawn after the screen's fade-in, the same whatever the benchmarks run.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -394,11 +395,17 @@ int main(int argc, char** argv)
         }
     }
     if (!g_PngPath.empty()) {
-        // The scene's first frame, the same whatever the benchmarks run.
         BoardScene scene;
         if (!scene.ok) return 1;
-        TaskExecAll(0);
-        AppRender();
+        do {
+            TaskExecAll(0);
+            AppRender();
+        } while (g_Fade.GetState() != FADE_IDLE);
+        // Two frames more: pictures drawn the same way again are drawn as one copy from the second on.
+        for (int i = 0; i < 2; ++i) {
+            TaskExecAll(0);
+            AppRender();
+        }
         WritePng(g_PngPath);
     }
     int n = int(args.size());
