@@ -5,7 +5,8 @@
 // guide text. An iteration is what the frame loop does for a frame without
 // its wait: the exec pass, the draw pass, the fade, the flush and the
 // present. "frame_budget_%" is its share of the 33.3 ms frame, "records" the
-// draw records the frame queued (the list takes 1,024).
+// draw records the frame queued (the list takes 1,024), "copies_KiB" the
+// memory of the pictures kept drawn as they are shown.
 //
 // board_bench --png=PATH also writes a frame of the scene as a PNG: the first
 // one drawn after the screen's fade-in, the same whatever the benchmarks run.
@@ -254,6 +255,7 @@ void BM_BoardFrame(benchmark::State& state)
     const double ms = double(PlatPerfCounter() - start) * 1000.0 / double(PlatPerfFrequency());
     state.counters["frame_budget_%"] = state.iterations() ? 100.0 * ms / double(state.iterations()) / kFrameBudgetMs : 0.0;
     state.counters["records"] = records;
+    state.counters["copies_KiB"] = double(TexGetCopyBytes()) / 1024.0;
     if (records >= DRAWLIST_CMD_NUM) state.SkipWithError("the draw list refused records");
 }
 BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMillisecond);

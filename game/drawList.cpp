@@ -21,6 +21,7 @@ DRAWCMD* g_pBucketTail[DRAWLIST_BUCKET_NUM];
 DRAWCMD g_CmdPool[DRAWLIST_CMD_NUM + kFadeCmdNum];
 int g_nCmdCount = 0;
 int g_nFadeCmdCount = 0;
+uint32_t g_nFrame = 0;
 
 const char kPrimTag[] = "PRIM";
 
@@ -100,6 +101,7 @@ void DrawTextCmd(TEXTDRAW* text)
 
 void DrawListClear()
 {
+    ++g_nFrame;
     g_nCmdCount = 0;
     g_nFadeCmdCount = 0;
     std::fill(std::begin(g_pBucketHead), std::end(g_pBucketHead), nullptr);
@@ -170,6 +172,8 @@ void DrawListFlush(int discard)
 }
 
 int DrawListGetCount() { return g_nCmdCount; }
+
+uint32_t DrawListGetFrame() { return g_nFrame; }
 
 void DrawListWalk(void (*visit)(const DRAWCMD& cmd, int bucket, void* context), void* context)
 {

@@ -96,6 +96,8 @@ int DrawListPush(int kind, int bucket, void* record);
 void DrawListFlush(int discard);
 // The commands queued this frame.
 int DrawListGetCount();
+// The frames started so far, counting the current one.
+uint32_t DrawListGetFrame();
 // Read-only walk over the queued commands in drawing order: buckets from 0
 // up, first queued first inside a bucket. Tests and tools look at a frame
 // with it; it changes nothing.

@@ -1,5 +1,6 @@
 #include "texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -103,6 +104,97 @@ uint32_t DiffuseGrey(const SPRITEDRAW* sprite)
 
 }  // namespace
 
+// Rx x Ry x Rz x S for row vectors; only its upper 2 x 2 matters, since every
+// point starts at z 0 and the projection is orthographic. (tx, ty) is where
+// the picture's centre lands.
+struct TEXTRANSFORM {
+    float m[2][2];
+    float tx, ty;
+};
+
+namespace {
+
+TEXTRANSFORM TransformOf(const SPRITEDRAW* sprite, uint32_t width, uint32_t height)
+{
+    const float hw = float(width / 2), hh = float(height / 2), s = sprite->scale;
+    const float cx = std::cos(sprite->rotX), sx = std::sin(sprite->rotX);
+    const float cy = std::cos(sprite->rotY), sy = std::sin(sprite->rotY);
+    const float cz = std::cos(sprite->rotZ), sz = std::sin(sprite->rotZ);
+    const float rx[3][3] = {{1, 0, 0}, {0, cx, sx}, {0, -sx, cx}};
+    const float ry[3][3] = {{cy, 0, -sy}, {0, 1, 0}, {sy, 0, cy}};
+    const float rz[3][3] = {{cz, sz, 0}, {-sz, cz, 0}, {0, 0, 1}};
+    float rxy[3][3] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) rxy[i][j] += rx[i][k] * ry[k][j];
+    TEXTRANSFORM t = {};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            float m = 0;
+            for (int k = 0; k < 3; ++k) m += rxy[i][k] * rz[k][j];
+            t.m[i][j] = m * s;
+        }
+    t.tx = float(sprite->x) + hw * s;
+    t.ty = float(sprite->y) + hh * s;
+    return t;
+}
+
+bool SameWay(const TEXSCALEDCOPY& c, const SPRITEDRAW& s)
+{
+    return c.rotX == s.rotX && c.rotY == s.rotY && c.rotZ == s.rotZ && c.scale == s.scale &&
+           c.flips == (s.flags & (SPRFLAG_FLIPX | SPRFLAG_FLIPY));
+}
+
+// Every copy that holds a picture, under the texture-list lock: a texture
+// may be rebuilt or deleted on another thread while the main thread makes
+// room.
+std::vector<TEXSCALEDCOPY*> g_vCopies;
+size_t g_nCopyBytes = 0;
+
+size_t CopyBytes(int width, int height) { return size_t(width) * size_t(height) * 4; }
+
+void RegisterCopy(TEXSCALEDCOPY* copy)
+{
+    CMclAutoLock lock(g_TexListSection);
+    g_vCopies.push_back(copy);
+    g_nCopyBytes += CopyBytes(copy->width, copy->height);
+}
+
+// The copy's picture and its memory; the way stays noted.
+void FreeCopy(TEXSCALEDCOPY& copy)
+{
+    CMclAutoLock lock(g_TexListSection);
+    if (!copy.picture) return;
+    g_vCopies.erase(std::find(g_vCopies.begin(), g_vCopies.end(), &copy));
+    g_nCopyBytes -= CopyBytes(copy.width, copy.height);
+    PlatTexDestroy(copy.picture);
+    copy.picture = nullptr;
+}
+
+// Copies drawn neither this frame nor the one before give their memory to
+// a new one that would not fit.
+bool ReserveCopyBytes(size_t bytes, uint32_t frame)
+{
+    CMclAutoLock lock(g_TexListSection);
+    if (g_nCopyBytes + bytes <= TEX_COPY_BUDGET) return true;
+    for (size_t i = 0; i < g_vCopies.size();) {
+        if (frame - g_vCopies[i]->lastFrame > 1) {
+            FreeCopy(*g_vCopies[i]);
+        } else {
+            ++i;
+        }
+    }
+    return g_nCopyBytes + bytes <= TEX_COPY_BUDGET;
+}
+
+}  // namespace
+
+size_t TexGetCopyBytes()
+{
+    CMclAutoLock lock(g_TexListSection);
+    return g_nCopyBytes;
+}
+
 CTexture::CTexture()
 {
     CMclAutoLock lock(g_TexListSection);
@@ -132,6 +224,7 @@ CPackTexture::~CPackTexture() { FreeTiles(); }
 
 void CPackTexture::FreeTiles()
 {
+    FreeCopies();
     for (PlatTexture* t : m_vTile) PlatTexDestroy(t);
     m_vTile.clear();
     m_vTileSize.clear();
@@ -214,6 +307,8 @@ int CPackTexture::DrawPlain(const SPRITEDRAW* sprite)
 {
     if (!sprite) return 0;
     const uint32_t diffuse = DiffuseGrey(sprite);
+    // Blended at alpha 0, nothing of the picture shows.
+    if (!diffuse) return 1;
     for (uint32_t i = 0; i < m_nTiles; ++i) {
         if (!m_vTile[i]) continue;
         uint32_t cx, cy, w, h;
@@ -232,45 +327,121 @@ int CPackTexture::DrawTransformed(const SPRITEDRAW* sprite)
 {
     if (!sprite) return 0;
     const uint32_t diffuse = DiffuseGrey(sprite);
-    const float hw = float(m_dwWidth / 2), hh = float(m_dwHeight / 2), s = sprite->scale;
-    // Rx x Ry x Rz x S for row vectors; only its upper 2 x 2 and the z row
-    // matter, since every point starts at z 0 and the projection is orthographic.
-    const float cx = std::cos(sprite->rotX), sx = std::sin(sprite->rotX);
-    const float cy = std::cos(sprite->rotY), sy = std::sin(sprite->rotY);
-    const float cz = std::cos(sprite->rotZ), sz = std::sin(sprite->rotZ);
-    const float rx[3][3] = {{1, 0, 0}, {0, cx, sx}, {0, -sx, cx}};
-    const float ry[3][3] = {{cy, 0, -sy}, {0, 1, 0}, {sy, 0, cy}};
-    const float rz[3][3] = {{cz, sz, 0}, {-sz, cz, 0}, {0, 0, 1}};
-    float rxy[3][3] = {}, m[3][3] = {};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k) rxy[i][j] += rx[i][k] * ry[k][j];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            for (int k = 0; k < 3; ++k) m[i][j] += rxy[i][k] * rz[k][j];
-            m[i][j] *= s;
-        }
-    const float tx = float(sprite->x) + hw * s, ty = float(sprite->y) + hh * s;
+    if (!diffuse) return 1;
+    const TEXTRANSFORM transform = TransformOf(sprite, m_dwWidth, m_dwHeight);
+    if (diffuse == 0xFFFFFFFF && DrawCopy(sprite, transform)) return 1;
     for (uint32_t i = 0; i < m_nTiles; ++i) {
         if (!m_vTile[i]) continue;
-        uint32_t tcx, tcy, w, h;
-        TileRect(i, &tcx, &tcy, &w, &h);
-        const float px = (sprite->flags & SPRFLAG_FLIPX) ? float(m_dwWidth - tcx - w) : float(tcx);
-        const float py = (sprite->flags & SPRFLAG_FLIPY) ? float(m_dwHeight - tcy - h) : float(tcy);
-        const float centreX = px - hw + float(w) / 2, centreY = py - hh + float(h) / 2;
-        const float lx[4] = {-float(w) / 2, float(w) / 2, float(w) / 2, -float(w) / 2};
-        const float ly[4] = {-float(h) / 2, -float(h) / 2, float(h) / 2, float(h) / 2};
         PlatVertex v[4];
-        for (int k = 0; k < 4; ++k) {
-            const float ax = lx[k] + centreX, ay = ly[k] + centreY;
-            v[k].x = ax * m[0][0] + ay * m[1][0] + tx;
-            v[k].y = ax * m[0][1] + ay * m[1][1] + ty;
-            v[k].argb = diffuse;
-        }
-        SetQuadUv(v, float(w) / float(m_vTileSize[i].width), float(h) / float(m_vTileSize[i].height), sprite->flags);
+        TileQuad(i, sprite, transform, v);
+        for (PlatVertex& corner : v) corner.argb = diffuse;
         PlatDrawTriangles(m_vTile[i], v, 4, kFanIndices, 6, PLAT_BLEND_ALPHA);
     }
     return 1;
+}
+
+void CPackTexture::TileQuad(uint32_t tile, const SPRITEDRAW* sprite, const TEXTRANSFORM& t, PlatVertex quad[4]) const
+{
+    uint32_t tcx, tcy, w, h;
+    TileRect(tile, &tcx, &tcy, &w, &h);
+    const float hw = float(m_dwWidth / 2), hh = float(m_dwHeight / 2);
+    const float px = (sprite->flags & SPRFLAG_FLIPX) ? float(m_dwWidth - tcx - w) : float(tcx);
+    const float py = (sprite->flags & SPRFLAG_FLIPY) ? float(m_dwHeight - tcy - h) : float(tcy);
+    const float centreX = px - hw + float(w) / 2, centreY = py - hh + float(h) / 2;
+    const float lx[4] = {-float(w) / 2, float(w) / 2, float(w) / 2, -float(w) / 2};
+    const float ly[4] = {-float(h) / 2, -float(h) / 2, float(h) / 2, float(h) / 2};
+    for (int k = 0; k < 4; ++k) {
+        const float ax = lx[k] + centreX, ay = ly[k] + centreY;
+        quad[k].x = ax * t.m[0][0] + ay * t.m[1][0] + t.tx;
+        quad[k].y = ax * t.m[0][1] + ay * t.m[1][1] + t.ty;
+        quad[k].argb = 0xFFFFFFFF;
+    }
+    SetQuadUv(quad, float(w) / float(m_vTileSize[tile].width), float(h) / float(m_vTileSize[tile].height), sprite->flags);
+}
+
+bool CPackTexture::DrawCopy(const SPRITEDRAW* sprite, const TEXTRANSFORM& transform)
+{
+    if (!m_nTiles || !PlatDisplayGetCaps().targets) return false;
+    const uint32_t frame = DrawListGetFrame();
+    TEXSCALEDCOPY* copy = nullptr;
+    for (TEXSCALEDCOPY& c : m_Copy) {
+        if (c.used && SameWay(c, *sprite)) copy = &c;
+    }
+    if (!copy) {
+        // A way seen for the first time is only noted: a turn or a zoom in
+        // progress changes its way every frame and would build copies for
+        // nothing. The way drawn longest ago gives place.
+        TEXSCALEDCOPY& slot = *std::min_element(std::begin(m_Copy), std::end(m_Copy),
+                                                [](const TEXSCALEDCOPY& a, const TEXSCALEDCOPY& b) { return a.lastFrame < b.lastFrame; });
+        FreeCopy(slot);
+        slot = TEXSCALEDCOPY{};
+        slot.used = true;
+        slot.rotX = sprite->rotX;
+        slot.rotY = sprite->rotY;
+        slot.rotZ = sprite->rotZ;
+        slot.scale = sprite->scale;
+        slot.flips = sprite->flags & (SPRFLAG_FLIPX | SPRFLAG_FLIPY);
+        slot.lastFrame = frame;
+        return false;
+    }
+    copy->lastFrame = frame;
+    if (copy->refused) return false;
+    if (!PlatTexHoldsDrawing(copy->picture) && !BuildCopy(*copy, sprite, transform)) {
+        FreeCopy(*copy);
+        copy->refused = true;
+        return false;
+    }
+    return PlatDrawSprite(copy->picture, sprite->x + copy->dx, sprite->y + copy->dy, copy->width, copy->height,
+                          0xFFFFFFFF, false, false);
+}
+
+bool CPackTexture::BuildCopy(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, const TEXTRANSFORM& transform)
+{
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (uint32_t i = 0; i < m_nTiles; ++i) {
+        PlatVertex v[4];
+        TileQuad(i, sprite, transform, v);
+        for (const PlatVertex& corner : v) {
+            minX = std::fmin(minX, corner.x), maxX = std::fmax(maxX, corner.x);
+            minY = std::fmin(minY, corner.y), maxY = std::fmax(maxY, corner.y);
+        }
+    }
+    // A pixel is drawn where its centre lies inside a quad; one pixel to
+    // spare on the far sides keeps every such centre inside the copy.
+    const float x0 = std::floor(minX), y0 = std::floor(minY);
+    const float w = std::ceil(maxX) - x0 + 1, h = std::ceil(maxY) - y0 + 1;
+    if (!(w * h <= float(TEX_COPY_MAX_PIXELS))) return false;
+    const int width = int(w), height = int(h);
+    if (!copy.picture) {
+        if (!ReserveCopyBytes(CopyBytes(width, height), copy.lastFrame)) return false;
+        copy.picture = PlatTexCreateTarget(width, height);
+        if (!copy.picture) return false;
+        copy.width = width;
+        copy.height = height;
+        RegisterCopy(&copy);
+    }
+    if (!PlatDisplayBeginTarget(copy.picture)) return false;
+    for (uint32_t i = 0; i < m_nTiles; ++i) {
+        if (!m_vTile[i]) continue;
+        PlatVertex v[4];
+        TileQuad(i, sprite, transform, v);
+        for (PlatVertex& corner : v) corner.x -= x0, corner.y -= y0;
+        // Unblended, so the copy keeps the picture's own alpha for the copy's blend.
+        PlatDrawTriangles(m_vTile[i], v, 4, kFanIndices, 6, PLAT_BLEND_NONE);
+    }
+    PlatDisplayEndTarget();
+    copy.dx = int(x0) - sprite->x;
+    copy.dy = int(y0) - sprite->y;
+    return true;
+}
+
+void CPackTexture::FreeCopies()
+{
+    CMclAutoLock lock(g_TexListSection);
+    for (TEXSCALEDCOPY& c : m_Copy) {
+        FreeCopy(c);
+        c = TEXSCALEDCOPY{};
+    }
 }
 
 int CCardTexture::Create(const void* card, uint32_t cardSize, const void* outline, uint32_t outlineSize)

@@ -5,6 +5,7 @@
 // picture loader builds under the list lock); they reach the renderer on the
 // main thread when first drawn.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,29 @@ struct TEXTILESIZE {
     int32_t width, height;  // the tile texture's size, which may exceed the tile's pixels
 };
 
+// One way of drawing a picture transformed (its turns, scale and flips) and,
+// once the picture was drawn that way twice, the picture drawn that way into
+// one texture of its size on screen, copied from then on in one call.
+struct TEXSCALEDCOPY {
+    bool used = false;
+    bool refused = false;  // no copy for this way: too large, over the budget, no targets
+    float rotX = 0, rotY = 0, rotZ = 0, scale = 0;
+    uint32_t flips = 0;  // SPRFLAG_FLIPX, SPRFLAG_FLIPY
+    uint32_t lastFrame = 0;
+    PlatTexture* picture = nullptr;
+    int dx = 0, dy = 0;  // the copy's top-left corner from the record's position
+    int width = 0, height = 0;
+};
+
+struct TEXTRANSFORM;
+
+// The copies of all pictures together take at most this much memory; a
+// copy is at most TEX_COPY_MAX_PIXELS pixels of four bytes.
+constexpr size_t TEX_COPY_BUDGET = size_t(16) << 20;
+constexpr int TEX_COPY_MAX_PIXELS = 512 * 512;
+// The memory the copies take now, in bytes.
+size_t TexGetCopyBytes();
+
 class CPackTexture : public CTexture {
 public:
     CPackTexture() = default;
@@ -68,6 +92,13 @@ protected:
     // The tile's texture in the format, with size stored; null when it cannot be made.
     PlatTexture* MakeTile(uint32_t tile, uint32_t w, uint32_t h, PlatTexFormat format);
     void TileRect(uint32_t tile, uint32_t* x, uint32_t* y, uint32_t* w, uint32_t* h) const;
+    // The tile's quad on screen under the record's transform.
+    void TileQuad(uint32_t tile, const SPRITEDRAW* sprite, const TEXTRANSFORM& transform, PlatVertex quad[4]) const;
+    // A transformed record drawn from its way's copy; false where it must be
+    // drawn tile by tile.
+    bool DrawCopy(const SPRITEDRAW* sprite, const TEXTRANSFORM& transform);
+    bool BuildCopy(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, const TEXTRANSFORM& transform);
+    void FreeCopies();
 
     std::vector<PlatTexture*> m_vTile;
     std::vector<TEXTILESIZE> m_vTileSize;
@@ -77,6 +108,9 @@ protected:
     uint32_t m_nRows = 0;
     uint32_t m_nTiles = 0;
     uint32_t m_nTileSize = 0;
+    // One picture is drawn several ways in one frame: the card back in the
+    // four quarter turns, a card on the board and in a battle.
+    TEXSCALEDCOPY m_Copy[4];
 };
 
 // A card picture whose alpha comes from an outline image of the same grid.

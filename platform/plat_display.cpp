@@ -17,6 +17,8 @@ struct PlatTexture {
     std::vector<uint8_t> pixels;  // empty once the renderer holds them
     bool dirty = false;
     bool opaque = false;  // no pixel of the last upload lets anything through
+    bool target = false;  // drawn into by the renderer; no pixels of its own
+    bool drawn = false;   // a target that was drawn into by the renderer of generation
     SDL_Texture* gpu = nullptr;
     Uint32 gpuFormat = 0;
     uint64_t generation = 0;  // the renderer that made gpu
@@ -45,6 +47,9 @@ struct PendingDestroy {
 std::vector<PendingDestroy> g_Pending;
 
 std::vector<SDL_Vertex> g_Vertices;
+// Where the draws went before PlatDisplayBeginTarget.
+SDL_Texture* g_pTargetBefore = nullptr;
+bool g_bInTarget = false;
 
 int ResetWatch(void*, SDL_Event* event)
 {
@@ -96,6 +101,7 @@ bool AllOpaque(const PlatTexture& t)
 // Brings a texture's pixels to the renderer; main thread only.
 SDL_Texture* Upload(PlatTexture* t)
 {
+    if (t->target) return t->drawn && t->generation == g_Generation ? t->gpu : nullptr;
     if (t->gpu && t->generation != g_Generation) t->gpu = nullptr;
     if (!t->gpu) {
         // A renderer made after the pixels were handed over: start transparent.
@@ -175,6 +181,7 @@ bool PlatDisplayCreate(HWND hWnd, bool accelerated)
     g_Caps.maxTextureWidth = info.max_texture_width;
     g_Caps.maxTextureHeight = info.max_texture_height;
     g_pRenderer = renderer;
+    g_bInTarget = false;
     // The window's own format, so that opaque pictures are copied unconverted.
     g_pFrame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, PLAT_DISPLAY_WIDTH,
                                  PLAT_DISPLAY_HEIGHT);
@@ -182,6 +189,7 @@ bool PlatDisplayCreate(HWND hWnd, bool accelerated)
         SDL_DestroyTexture(g_pFrame);
         g_pFrame = nullptr;
     }
+    g_Caps.targets = g_pFrame != nullptr;
     g_MainThread = std::this_thread::get_id();
     ++g_Generation;
     g_bReset = false;
@@ -328,7 +336,7 @@ void PlatTexDestroy(PlatTexture* texture)
 
 void* PlatTexLock(PlatTexture* texture, int* pitch)
 {
-    if (!texture) return nullptr;
+    if (!texture || texture->target) return nullptr;
     if (texture->pixels.empty()) texture->pixels.assign(size_t(texture->pitch) * texture->height, 0);
     if (pitch) *pitch = texture->pitch;
     return texture->pixels.data();
@@ -336,7 +344,50 @@ void* PlatTexLock(PlatTexture* texture, int* pitch)
 
 void PlatTexUnlock(PlatTexture* texture)
 {
-    if (texture) texture->dirty = true;
+    if (texture && !texture->target) texture->dirty = true;
+}
+
+PlatTexture* PlatTexCreateTarget(int width, int height)
+{
+    PlatTexture* t = PlatTexCreate(width, height, PLAT_TEX_ARGB8888);
+    if (t) t->target = true;
+    return t;
+}
+
+bool PlatDisplayBeginTarget(PlatTexture* target)
+{
+    if (!g_pRenderer || !g_Caps.targets || !target || !target->target || g_bInTarget) return false;
+    if (target->gpu && target->generation != g_Generation) target->gpu = nullptr;
+    if (!target->gpu) {
+        target->gpu = SDL_CreateTexture(g_pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, target->width,
+                                        target->height);
+        if (!target->gpu) return false;
+        target->gpuFormat = SDL_PIXELFORMAT_ARGB8888;
+        target->generation = g_Generation;
+        SDL_SetTextureBlendMode(target->gpu, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(target->gpu, SDL_ScaleModeNearest);
+    }
+    SDL_Texture* before = SDL_GetRenderTarget(g_pRenderer);
+    if (SDL_SetRenderTarget(g_pRenderer, target->gpu) != 0) return false;
+    g_pTargetBefore = before;
+    g_bInTarget = true;
+    target->drawn = true;
+    SDL_SetRenderDrawColor(g_pRenderer, 0, 0, 0, 0);
+    SDL_SetRenderDrawBlendMode(g_pRenderer, SDL_BLENDMODE_NONE);
+    return SDL_RenderClear(g_pRenderer) == 0;
+}
+
+void PlatDisplayEndTarget()
+{
+    if (!g_pRenderer || !g_bInTarget) return;
+    SDL_SetRenderTarget(g_pRenderer, g_pTargetBefore);
+    g_pTargetBefore = nullptr;
+    g_bInTarget = false;
+}
+
+bool PlatTexHoldsDrawing(const PlatTexture* target)
+{
+    return target && target->target && target->drawn && target->gpu && target->generation == g_Generation;
 }
 
 bool PlatDrawTriangles(PlatTexture* texture, const PlatVertex* vertices, int count, const int* indices,

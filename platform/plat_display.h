@@ -25,6 +25,7 @@ struct PlatDisplayCaps {
     bool argb8888;         // 32-bit textures with an alpha channel
     int maxTextureWidth;   // 0: the renderer names no limit
     int maxTextureHeight;
+    bool targets;          // textures can be drawn into
 };
 
 struct PlatRect {
@@ -68,6 +69,20 @@ void PlatTexDestroy(PlatTexture* texture);
 void* PlatTexLock(PlatTexture* texture, int* pitch);
 // The pixels go to the renderer on the next draw that uses the texture.
 void PlatTexUnlock(PlatTexture* texture);
+
+// Any thread: a texture that the renderer draws into, to be drawn again in
+// one call. Its pixels live in the renderer alone: it cannot be locked, and
+// what was drawn into it is gone when the display is re-created. Answers
+// null for a size below 1 or above 4096.
+PlatTexture* PlatTexCreateTarget(int width, int height);
+// Main thread: the draws that follow go into the target, cleared to
+// transparent, until PlatDisplayEndTarget. Answers false (and draws stay
+// where they went) where the renderer has no targets or the texture is none.
+bool PlatDisplayBeginTarget(PlatTexture* target);
+// Back to where the draws went before PlatDisplayBeginTarget.
+void PlatDisplayEndTarget();
+// True once a target was drawn into by the current renderer.
+bool PlatTexHoldsDrawing(const PlatTexture* target);
 
 struct PlatVertex {
     float x, y;

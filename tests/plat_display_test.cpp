@@ -39,11 +39,17 @@ TEST_F(DisplayDeviceTest, LostDeviceRebuildsEveryTexture)
     auto b = std::make_unique<WatchedTexture>();
     ASSERT_EQ(a->Create(red.data(), uint32_t(red.size())), 1);
     ASSERT_EQ(b->Create(blue.data(), uint32_t(blue.size())), 1);
-    SPRITEDRAW sa = Sprite(a.get(), 0, 0), sb = Sprite(b.get(), 20, 0);
-    DrawFrame([&] {
+    // Drawn the same way in two frames, a scaled picture is drawn from a copy.
+    SPRITEDRAW sa = Sprite(a.get(), 0, 0), sb = Sprite(b.get(), 20, 0), half = Sprite(a.get(), 40, 0, 690, SPRFLAG_TRANSFORM);
+    half.scale = 0.5f;
+    const auto draw = [&] {
         DrawListPushSprite(&sa);
         DrawListPushSprite(&sb);
-    });
+        DrawListPushSprite(&half);
+    };
+    DrawFrame(draw);
+    DrawFrame(draw);
+    EXPECT_TRUE(RegionIs(40, 0, 8, 8, 0xFF0000, 0));
     const int count = TexGetCount();
     g_Rebuilt.clear();
 
@@ -55,12 +61,13 @@ TEST_F(DisplayDeviceTest, LostDeviceRebuildsEveryTexture)
     EXPECT_EQ(TexGetCount(), count);
     const std::vector<const CTexture*> newestFirst = {b.get(), a.get()};
     EXPECT_EQ(g_Rebuilt, newestFirst);
-    DrawFrame([&] {
-        DrawListPushSprite(&sa);
-        DrawListPushSprite(&sb);
-    });
-    EXPECT_TRUE(RegionIs(0, 0, 16, 16, 0xFF0000, 0));
-    EXPECT_TRUE(RegionIs(20, 0, 16, 16, 0x0000FF, 0));
+    for (int frame = 0; frame < 3; ++frame) {
+        DrawFrame(draw);
+        EXPECT_TRUE(RegionIs(0, 0, 16, 16, 0xFF0000, 0)) << frame;
+        EXPECT_TRUE(RegionIs(20, 0, 16, 16, 0x0000FF, 0)) << frame;
+        EXPECT_TRUE(RegionIs(40, 0, 8, 8, 0xFF0000, 0)) << frame;
+        EXPECT_TRUE(RegionIs(48, 0, 8, 8, 0, 0)) << frame;
+    }
     EXPECT_EQ(DspTestDevice(), 1) << "one reset, one re-creation";
 }
 
@@ -216,6 +223,58 @@ TEST_F(DisplayDeviceTest, ReplacedPixelsBlendOnceTheyAreNoLongerOpaque)
         EXPECT_TRUE(RegionIs(0, 0, 8, 8, c.seen)) << std::hex << c.pixels << " " << c.diffuse << " sprite";
         EXPECT_TRUE(RegionIs(10, 0, 8, 8, c.seen)) << std::hex << c.pixels << " " << c.diffuse << " triangles";
     }
+    PlatTexDestroy(tex);
+}
+
+// A target keeps what was drawn into it, alpha and all, and is drawn in one
+// call; a new renderer has none of it.
+TEST_F(DisplayDeviceTest, ATargetHoldsItsDrawingUntilTheDisplayIsRecreated)
+{
+    ASSERT_TRUE(PlatDisplayGetCaps().targets);
+    PlatTexture* tex = PlatTexCreate(4, 4, PLAT_TEX_ARGB8888);
+    PlatTexture* target = PlatTexCreateTarget(8, 8);
+    ASSERT_NE(tex, nullptr);
+    ASSERT_NE(target, nullptr);
+    int pitch = 0;
+    EXPECT_EQ(PlatTexLock(target, &pitch), nullptr);
+    uint8_t* row = static_cast<uint8_t*>(PlatTexLock(tex, &pitch));
+    for (int y = 0; y < 4; ++y, row += pitch)
+        for (int x = 0; x < 4; ++x) {
+            const uint32_t half = 0x80FF0000;
+            memcpy(row + 4 * x, &half, 4);
+        }
+    PlatTexUnlock(tex);
+    EXPECT_FALSE(PlatTexHoldsDrawing(target));
+    EXPECT_FALSE(PlatDisplayBeginTarget(tex)) << "a texture with pixels of its own";
+
+    ASSERT_TRUE(PlatDisplayClear(0xFF0000FF));
+    ASSERT_TRUE(PlatDisplayBeginTarget(target));
+    EXPECT_FALSE(PlatDisplayBeginTarget(target)) << "one target at a time";
+    // Unblended: the target takes the half alpha as it stands.
+    const PlatVertex quad[4] = {{2, 2, 0xFFFFFFFF, 0, 0}, {6, 2, 0xFFFFFFFF, 1, 0}, {6, 6, 0xFFFFFFFF, 1, 1}, {2, 6, 0xFFFFFFFF, 0, 1}};
+    static const int kFan[6] = {0, 1, 2, 0, 2, 3};
+    EXPECT_TRUE(PlatDrawTriangles(tex, quad, 4, kFan, 6, PLAT_BLEND_NONE));
+    PlatDisplayEndTarget();
+    EXPECT_TRUE(PlatTexHoldsDrawing(target));
+    EXPECT_TRUE(RegionIs(0, 0, 20, 20, 0x0000FF, 0)) << "the frame untouched";
+
+    EXPECT_TRUE(PlatDrawSprite(target, 10, 10, 8, 8, 0xFFFFFFFF, false, false));
+    EXPECT_TRUE(RegionIs(10, 10, 8, 2, 0x0000FF, 0)) << "cleared to transparent";
+    EXPECT_TRUE(RegionIs(12, 12, 4, 4, 0x80007F)) << "blended once, over the frame";
+    EXPECT_TRUE(RegionIs(16, 10, 2, 8, 0x0000FF, 0));
+
+    SDL_Event reset = {};
+    reset.type = SDL_RENDER_DEVICE_RESET;
+    ASSERT_EQ(SDL_PushEvent(&reset), 1);
+    EXPECT_EQ(DspTestDevice(), 1);
+    EXPECT_FALSE(PlatTexHoldsDrawing(target));
+    ASSERT_TRUE(PlatDisplayClear(0xFF0000FF));
+    EXPECT_FALSE(PlatDrawSprite(target, 10, 10, 8, 8, 0xFFFFFFFF, false, false));
+    EXPECT_TRUE(RegionIs(10, 10, 8, 8, 0x0000FF, 0));
+    ASSERT_TRUE(PlatDisplayBeginTarget(target)) << "drawn into again on the new renderer";
+    PlatDisplayEndTarget();
+    EXPECT_TRUE(PlatTexHoldsDrawing(target));
+    PlatTexDestroy(target);
     PlatTexDestroy(tex);
 }
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <thread>
 
 #include "display.h"
 #include "display_fixture.h"
 #include "drawList.h"
 #include "packImage.h"
+#include "plat_display.h"
 #include "texture.h"
 
 namespace {
@@ -23,6 +26,44 @@ std::vector<uint8_t> IndexPicture(int w, int h, const std::function<uint8_t(int,
     std::vector<uint8_t> out;
     EXPECT_EQ(PackImageEncode(picture, 128, out), 1);
     return out;
+}
+
+// Blocks of four by four pixels in colours that no neighbour shares, for
+// pictures drawn at a quarter or a half: a pixel off shows, a texel off
+// inside a block does not. The corners are see-through and a band along the
+// left edge half so.
+std::vector<uint8_t> BlockPicture(int w, int h, int seed)
+{
+    return MakePicture(
+        w, h, 128,
+        [seed](int x, int y) { return uint32_t(((x / 4 * 7 + y / 4 * 13 + seed) % 31) * 0x080503 + 0x102030); },
+        [w, h](int x, int y) {
+            const bool corner = (x < 12 || x >= w - 12) && (y < 12 || y >= h - 12);
+            return uint8_t(corner ? 0 : x < 24 ? 0x80 : 0xFF);
+        });
+}
+
+// The frame's pixels in a rectangle.
+std::vector<uint32_t> Frame(int x, int y, int w, int h)
+{
+    std::vector<uint32_t> px;
+    EXPECT_TRUE(PlatDisplayReadPixels(x, y, w, h, px));
+    return px;
+}
+
+// Pixels further apart than rounding in any channel.
+int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(Channel(a[i], c) - Channel(b[i], c)) > 2) {
+                ++n;
+                break;
+            }
+        }
+    }
+    return n + int(std::max(a.size(), b.size()) - std::min(a.size(), b.size()));
 }
 
 }  // namespace
@@ -180,4 +221,113 @@ TEST_F(TextureTest, CardTexturesBuiltOnAnotherThreadDrawOnTheMainOne)
     std::thread([&] { textures.clear(); }).join();
     DrawFrame([] {});
     EXPECT_TRUE(RegionIs(0, 0, 60, 80, 0, 0));
+}
+
+// The first draw of a way goes tile by tile; from the second on the picture
+// is drawn from its copy, which must look the same over what lies beneath.
+TEST_F(TextureTest, PicturesDrawnFromTheirCopiesLookAsDrawnTileByTile)
+{
+    const std::vector<uint8_t> block = BlockPicture(280, 400, 0);
+    const std::vector<uint8_t> under = MakePicture(300, 300, 128, [](int x, int y) { return (x / 3 + y / 5) % 2 ? 0xC0C0C0u : 0x204080u; });
+    CPackTexture tex, floor;
+    ASSERT_EQ(tex.Create(block.data(), uint32_t(block.size())), 1);
+    ASSERT_EQ(floor.Create(under.data(), uint32_t(under.size())), 1);
+    constexpr float kPi = std::numbers::pi_v<float>;
+    const struct {
+        float scale, rotZ;
+        uint32_t flips;
+    } ways[] = {
+        {0.25f, 0, 0},           {0.25f, kPi / 2, 0},       {0.25f, kPi, 0},
+        {0.25f, kPi * 1.5f, 0},  {0.5f, 0, 0},              {0.5f, kPi, 0},
+        {0.25f, 0, SPRFLAG_FLIPX}, {0.5f, kPi / 2, SPRFLAG_FLIPY}, {0.3f, 0.4f, 0},
+    };
+    for (const auto& w : ways) {
+        SPRITEDRAW back = Sprite(&floor, 100, 100, 600);
+        SPRITEDRAW s = Sprite(&tex, 137, 151, 690, SPRFLAG_TRANSFORM | w.flips);
+        s.scale = w.scale;
+        s.rotZ = w.rotZ;
+        const auto draw = [&] {
+            DrawListPushSprite(&back);
+            DrawListPushSprite(&s);
+        };
+        DrawFrame(draw);
+        const std::vector<uint32_t> tiled = Frame(100, 100, 300, 300);
+        const size_t before = TexGetCopyBytes();
+        for (int frame = 2; frame <= 3; ++frame) {
+            DrawFrame(draw);
+            // Texels chosen one apart at a tile's rounding stay inside their block.
+            EXPECT_LE(Differing(Frame(100, 100, 300, 300), tiled), 300 * 300 / 100)
+                << w.scale << " " << w.rotZ << " " << w.flips << " frame " << frame;
+        }
+        EXPECT_GT(TexGetCopyBytes(), before) << w.scale << " " << w.rotZ << " drawn from a copy";
+    }
+}
+
+// A copy shows what its picture holds now, once rebuilt from other pixels.
+TEST_F(TextureTest, CopiesFollowTheirPictures)
+{
+    const std::vector<uint8_t> first = BlockPicture(280, 400, 0), second = BlockPicture(280, 400, 5);
+    CPackTexture tex;
+    ASSERT_EQ(tex.Create(first.data(), uint32_t(first.size())), 1);
+    SPRITEDRAW s = Sprite(&tex, 300, 200, 690, SPRFLAG_TRANSFORM);
+    s.scale = 0.25f;
+    s.rotZ = std::numbers::pi_v<float>;
+    const auto draw = [&] { DrawListPushSprite(&s); };
+    const auto seen = [&] {
+        DrawFrame(draw);
+        return Frame(300, 200, 70, 100);
+    };
+    const std::vector<uint32_t> firstSeen = seen();
+    seen();
+    ASSERT_EQ(Differing(seen(), firstSeen), 0);
+
+    ASSERT_EQ(tex.Create(second.data(), uint32_t(second.size())), 1);
+    EXPECT_EQ(TexGetCopyBytes(), 0u) << "a rebuilt picture lets go of its copies";
+    const std::vector<uint32_t> secondSeen = seen();
+    EXPECT_GT(Differing(secondSeen, firstSeen), 70 * 100 / 2);
+    seen();
+    EXPECT_EQ(Differing(seen(), secondSeen), 0);
+}
+
+// The copies' memory is bounded: past the budget a picture is drawn tile
+// by tile, and copies not drawn for two frames make room for new ones. A way
+// that changes every frame, as in a turn, makes no copy at all.
+TEST_F(TextureTest, CopiesStayWithinTheirBudget)
+{
+    const std::vector<uint8_t> block = BlockPicture(280, 400, 0);
+    const int copyBytes = 281 * 401 * 4;
+    const int fit = int(TEX_COPY_BUDGET / size_t(copyBytes));
+    std::vector<std::unique_ptr<CPackTexture>> textures(size_t(fit + 10) * 2);
+    std::vector<SPRITEDRAW> sprites;
+    for (auto& t : textures) {
+        t = std::make_unique<CPackTexture>();
+        ASSERT_EQ(t->Create(block.data(), uint32_t(block.size())), 1);
+        SPRITEDRAW s = Sprite(t.get(), 0, 0, 690, SPRFLAG_TRANSFORM);
+        sprites.push_back(s);
+    }
+    const auto drawHalf = [&](size_t half) {
+        DrawFrame([&] {
+            for (size_t i = half * textures.size() / 2; i < (half + 1) * textures.size() / 2; ++i) DrawListPushSprite(&sprites[i]);
+        });
+    };
+    for (int frame = 0; frame < 3; ++frame) drawHalf(0);
+    EXPECT_LE(TexGetCopyBytes(), TEX_COPY_BUDGET);
+    EXPECT_GE(TexGetCopyBytes(), size_t(fit) * size_t(copyBytes));
+    const std::vector<uint32_t> shown = Frame(0, 0, 280, 400);
+
+    // The first half goes out of sight; the second takes its room.
+    for (int frame = 0; frame < 4; ++frame) drawHalf(1);
+    EXPECT_LE(TexGetCopyBytes(), TEX_COPY_BUDGET);
+    EXPECT_EQ(Differing(Frame(0, 0, 280, 400), shown), 0) << "the last ones drawn tile by tile";
+    textures.erase(textures.begin(), textures.begin() + std::ptrdiff_t(textures.size() / 2));
+    sprites.erase(sprites.begin(), sprites.begin() + std::ptrdiff_t(sprites.size() / 2));
+    EXPECT_GE(TexGetCopyBytes(), size_t(fit) * size_t(copyBytes));
+
+    textures.resize(1);
+    SPRITEDRAW& s = sprites[0];
+    for (int frame = 0; frame < 10; ++frame) {
+        s.rotY = 0.1f * float(frame);
+        DrawFrame([&] { DrawListPushSprite(&s); });
+    }
+    EXPECT_EQ(TexGetCopyBytes(), 0u);
 }
