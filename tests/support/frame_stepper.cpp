@@ -129,6 +129,7 @@ void FrameStepper::Step(int frames)
         g_llNow += kFramePeriod;
         AppIdle();
         ++m_nFrame;
+        if (afterFrame) afterFrame();
     }
 }
 

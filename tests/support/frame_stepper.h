@@ -75,6 +75,10 @@ public:
     // pushed into SDL become their messages here.
     static void DispatchMessages(WNDPROC proc);
 
+    // Runs after every frame: a test waits there for work of other threads
+    // that the frame started, so that it lands on the same frame every run.
+    std::function<void()> afterFrame;
+
     // Frames run by this stepper, and the draw records of the last frame drawn.
     int Frame() const { return m_nFrame; }
     const std::vector<DrawRecord>& Records() const { return m_records; }
