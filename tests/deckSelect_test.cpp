@@ -187,17 +187,7 @@ protected:
     // The text drawn inside the attention box, and the box closed with its OK.
     std::string TakeMessage()
     {
-        if (!Shown(BCBMSGBOX_ID_ATTENTION)) return "";
-        stepper->Step();
-        POINT at = {};
-        CBcbWin* box = Obj(BCBMSGBOX_ID_ATTENTION);
-        box->GetAbsolutePos(&at, true);
-        std::string text;
-        for (const DrawRecord& r : RecordsOfKind(stepper->Records(), DRAWCMD_TEXT))
-            if (r.text.x >= at.x && r.text.x < at.x + box->GetWidth() && r.text.y >= at.y &&
-                r.text.y < at.y + box->GetHeight())
-                text += r.text.text;
-        ClickObj(BCBMSGBOX_ID_ATTENTION_OK);
+        std::string text = TakeAttentionMessage(*stepper);
         EXPECT_FALSE(Shown(BCBMSGBOX_ID_ATTENTION));
         return text;
     }

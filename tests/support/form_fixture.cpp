@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "bcbGameObj.h"
 #include "bcbLoader.h"
 #include "dataKey.h"
 #include "log.h"
@@ -169,4 +170,21 @@ std::vector<std::string> FormFixture::Senders(int code) const
     for (const FormEvent& e : g_Events)
         if (e.code == code) out.push_back(e.sender);
     return out;
+}
+
+std::string TakeAttentionMessage(FrameStepper& stepper)
+{
+    CBcbWin* box = g_pDesktop ? g_pDesktop->GetObjByID(BCBMSGBOX_ID_ATTENTION) : nullptr;
+    CBcbWin* ok = g_pDesktop ? g_pDesktop->GetObjByID(BCBMSGBOX_ID_ATTENTION_OK) : nullptr;
+    if (!box || !box->IsVisible() || !ok) return "";
+    stepper.Step();
+    POINT at = {};
+    box->GetAbsolutePos(&at, true);
+    std::string text;
+    for (const DrawRecord& r : RecordsOfKind(stepper.Records(), DRAWCMD_TEXT))
+        if (r.text.x >= at.x && r.text.x < at.x + box->GetWidth() && r.text.y >= at.y && r.text.y < at.y + box->GetHeight())
+            text += r.text.text;
+    ok->GetAbsolutePos(&at, true);
+    stepper.Click(at.x + ok->GetWidth() / 2, at.y + ok->GetHeight() / 2);
+    return text;
 }

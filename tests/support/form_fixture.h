@@ -11,6 +11,7 @@
 
 #include "BcbDfmDesktop.h"
 #include "card_fixture.h"
+#include "frame_stepper.h"
 #include "pack_fixture.h"
 
 // A form file as the sample data holds it: data/forms/<name>.dfd of the
@@ -28,6 +29,10 @@ std::string DfmObject(const std::string& name, const char* cls, int l, int t, in
                       const std::string& body = "", const std::string& children = "");
 // A "TForm" block with "Position" around the children's blocks.
 std::string DfmForm(const std::string& name, int left, int top, int width, int height, const std::string& children);
+
+// The common attention box, as a player meets it: the text drawn inside it
+// on the next frame, then the box closed with its OK; "" when it is not shown.
+std::string TakeAttentionMessage(FrameStepper& stepper);
 
 class FormFixture {
 public:
