@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@
 #include "deck_select.h"
 #include "drawList.h"
 #include "formWindow.h"
+#include "form_fixture.h"
 #include "frame_stepper.h"
 #include "inter_msn.h"
 #include "match_fixture.h"
@@ -207,22 +209,6 @@ protected:
     }
     // The title's buttons by their row: with the story shown it has four.
     void ClickTitleRow(int row) { stepper->Click(400, 418 + 44 * row); }
-    // The attention box's text as drawn, and the box closed with its OK.
-    std::string TakeMessage()
-    {
-        if (!Shown(BCBMSGBOX_ID_ATTENTION)) return "";
-        stepper->Step();
-        POINT at = {};
-        CBcbWin* box = Obj(BCBMSGBOX_ID_ATTENTION);
-        box->GetAbsolutePos(&at, true);
-        std::string text;
-        for (const DrawRecord& r : RecordsOfKind(stepper->Records(), DRAWCMD_TEXT))
-            if (r.text.x >= at.x && r.text.x < at.x + box->GetWidth() && r.text.y >= at.y &&
-                r.text.y < at.y + box->GetHeight())
-                text += r.text.text;
-        ClickObj(BCBMSGBOX_ID_ATTENTION_OK);
-        return text;
-    }
     // A stage ends: its frames are kept for the comparison of two roads.
     void EndStage(const char* name)
     {
@@ -400,8 +386,11 @@ void WholeGameTest::PlayTheDeckScreens()
         SDL_PushEvent(&e);
         FrameStepper::DispatchMessages(WndProc);
     };
-    // The caret stands before the old name: Delete takes it letter by letter.
-    for (size_t i = strlen(edit->GetString()); i > 0; --i) key(SDL_SCANCODE_DELETE, SDLK_DELETE);
+    // The old name goes letter by letter, on whichever side of the caret it is.
+    for (size_t i = strlen(edit->GetString()); i > 0; --i) {
+        key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+        key(SDL_SCANCODE_DELETE, SDLK_DELETE);
+    }
     EXPECT_STREQ(edit->GetString(), "");
     {
         SDL_Event e = {};
@@ -423,7 +412,7 @@ void WholeGameTest::PlayTheDeckScreens()
     stepper->PressKey(PLATKEY_ENTER);
     ASSERT_TRUE(edit->IsDisabled()) << "the name was not taken: \"" << edit->GetString() << "\"";
     ClickObj(DECKSEL_ID_COPY);
-    EXPECT_EQ(TakeMessage(), "コピーしました");
+    EXPECT_EQ(TakeAttentionMessage(*stepper), "コピーしました");
     stepper->Step(2);
     Shot("deck-choice");
 
@@ -445,7 +434,7 @@ void WholeGameTest::PlayTheDeckScreens()
     stepper->RightClick(first.x, first.y);
     EXPECT_EQ(DeckEditGetTotalCardNum(), 39);
     ClickObj(DECKEDIT_ID_SAVE);
-    EXPECT_NE(TakeMessage().find("40"), std::string::npos) << "the main deck must hold 40 cards";
+    EXPECT_NE(TakeAttentionMessage(*stepper).find("40"), std::string::npos) << "the main deck must hold 40 cards";
     stepper->Click(first.x, first.y);
     EXPECT_EQ(DeckEditGetTotalCardNum(), 40);
     // The worker answers within the frame that asked (see afterFrame), but
@@ -455,7 +444,7 @@ void WholeGameTest::PlayTheDeckScreens()
     ASSERT_TRUE(large()) << "deck edit's large picture";
     Shot("deck-edit");
     ClickObj(DECKEDIT_ID_SAVE);
-    EXPECT_EQ(TakeMessage(), "セーブしました");
+    EXPECT_EQ(TakeAttentionMessage(*stepper), "セーブしました");
     ClickObj(DECKEDIT_ID_END);
     ASSERT_NO_FATAL_FAILURE(StepUntil("deck choice after deck edit",
                                       [] { return Step(DECKSELECT_TASK_ID) == 1 && g_Fade.GetState() == FADE_IDLE; }, kScreenCap));
@@ -485,7 +474,7 @@ void WholeGameTest::PlayTheDeckScreens()
 
     // Saved, read back: the renamed starter, its copy, both of 40.
     ClickObj(DECKSEL_ID_SAVE);
-    EXPECT_EQ(TakeMessage(), "セーブしました");
+    EXPECT_EQ(TakeAttentionMessage(*stepper), "セーブしました");
     {
         const auto save = ReadSave();
         ASSERT_TRUE(save->complete);
@@ -702,6 +691,14 @@ TEST_F(WholeGameTest, AFreshFolderPlayedFromTheOpeningToTheWindowsClose)
         _exit(failed ? 1 : 0);
     }
     PlayTheRoad();
+    if (HasFatalFailure()) {
+        // Nothing to hold the other road to: it ends here, with its folder.
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        fs::remove_all(fs::temp_directory_path() / ("orv_sample_" + std::to_string(child)));
+        fs::remove(other);
+        return;
+    }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     const std::string theirs = ReadText(other);
