@@ -100,6 +100,15 @@ void ReadDevices(PlatInputSnapshot& out)
         out.y = -1;
         return;
     }
+    if (SDL_GetMouseFocus() == window) {
+        // The window's own motion events: the desktop-wide position is only
+        // refreshed by raw device events, which a pointer moved by another
+        // program (an XTest move, a remote desktop) may never send.
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        WindowToClient(window, mx, my, out.x, out.y);
+        return;
+    }
     int wx = 0, wy = 0;
     PlatGetWindowPosition(wx, wy);
     WindowToClient(window, gx - wx, gy - wy, out.x, out.y);
