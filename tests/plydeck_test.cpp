@@ -133,12 +133,23 @@ protected:
         ASSERT_EQ(Step(), PLYPROG_MAIN_MENU);
         ClickRow(row);
     }
-    void HandStrip()
+    // The first hand card taken from the hand strip; true once its path reached the step.
+    bool FromHandStrip(int step)
     {
         Go(PLYPROG_MAIN_IDLE);
         stepper->Step(2);
         stepper->Click(400, 590);
-        ASSERT_GE(Until(1282, 60), 0);
+        if (Until(1282, 60) < 0) return false;
+        ClickCard(BlGetDeck(0)->pHand[0]);
+        return Until(step, 60) >= 0;
+    }
+    // The CPU's 1-1 character with a power card attacks; true once the guard question is up.
+    bool CpuAttacks()
+    {
+        BuildSide(1, "deck: 7 8 9; rule: 31+7");
+        Go(2201);
+        SetActBattle(1, BL_AREA_RULE, 0, 0, BL_AREA_RULE, 0);
+        return Until(PLYPROG_GUARD_MENU, 300) >= 0;
     }
     // Each row's colour as the menu window laid it out.
     std::vector<COLORREF> RowColours()
@@ -235,10 +246,7 @@ TEST_F(PlyTurnTest, TwoAggressiveTopsAttackTheirOwnPlayerInAreaOrderBeforeTheMai
 TEST_F(PlyTurnTest, TheGuardQuestionCannotBeDismissedGreysGuardWithoutAGuardAndGivesTheCpusStepBack)
 {
     BuildSide(0, "deck: 7 8 9");
-    BuildSide(1, "deck: 7 8 9; rule: 31+7");
-    Go(2201);
-    SetActBattle(1, BL_AREA_RULE, 0, 0, BL_AREA_RULE, 0);
-    ASSERT_GE(Until(PLYPROG_GUARD_MENU, 300), 0);
+    ASSERT_TRUE(CpuAttacks());
     EXPECT_EQ(PlyMenuFlags.guard[0], 0);
     EXPECT_EQ(RowColours(), (std::vector<COLORREF>{kGrey, kWhite})) << "ガードする greyed";
     stepper->RightClick(450, 300);
@@ -257,10 +265,7 @@ TEST_F(PlyTurnTest, TheGuardQuestionCannotBeDismissedGreysGuardWithoutAGuardAndG
 TEST_F(PlyTurnTest, CancellingTheGuardChoiceAsksTheQuestionAgainAndAChosenGuardIsWritten)
 {
     BuildSide(0, "deck: 7 8 9; rule: 31+7 | 1");
-    BuildSide(1, "deck: 7 8 9; rule: 31+7");
-    Go(2201);
-    SetActBattle(1, BL_AREA_RULE, 0, 0, BL_AREA_RULE, 0);
-    ASSERT_GE(Until(PLYPROG_GUARD_MENU, 300), 0);
+    ASSERT_TRUE(CpuAttacks());
     EXPECT_EQ(RowColours(), (std::vector<COLORREF>{kWhite, kWhite}));
     ClickRow(0);
     ASSERT_GE(Until(1621, 300), 0);
@@ -298,7 +303,9 @@ TEST_F(PlyTurnTest, MenuAnswersByStepRowAndEnableFlag)
         task.progno = uint16_t(c.step);
         int32_t answer = -7;
         EXPECT_EQ(PlyMsgCB(&task, c.code, reinterpret_cast<void*>(c.row), 0, &answer), c.handled);
-        if (c.handled) EXPECT_EQ(answer, c.answer);
+        if (c.handled) {
+            EXPECT_EQ(answer, c.answer);
+        }
         EXPECT_EQ(task.progno, c.next);
     }
     const struct {
@@ -765,9 +772,7 @@ TEST_F(PlyTurnTest, ANamedCharacterWhoseNameIsOnAFieldIsHeldButOnlyACancelLeadsO
 {
     BuildSide(0, "deck: 7; hand: 2 7");
     BuildSide(1, "deck: 7; rule: 3");
-    HandStrip();
-    ClickCard(BlGetDeck(0)->pHand[0]);
-    ASSERT_GE(Until(1228, 60), 0);
+    ASSERT_TRUE(FromHandStrip(1228));
     EXPECT_TRUE(GuideIs(24));
     const DECKPOS area = DeckGetAreaPos(0, BL_AREA_INFL + 1);
     stepper->Click(area.x + 35, area.y + 50);
@@ -830,9 +835,7 @@ TEST_F(PlyTurnTest, ABrokenCharacterOfTheOwnInfluenceAreaMovesToTheRuleArea)
 {
     BuildSide(0, "deck: 7; hand: 4; infl0: 1");
     BuildSide(1, "deck: 7");
-    HandStrip();
-    ClickCard(BlGetDeck(0)->pHand[0]);
-    ASSERT_GE(Until(1250, 60), 0);
+    ASSERT_TRUE(FromHandStrip(1250));
     CardStack* area = BlGetInflTop(0, BL_AREA_INFL);
     ClickCard(area->pTop);
     ASSERT_EQ(g_pFocusRule, area) << "an influence area opens its ring first";
@@ -847,9 +850,7 @@ TEST_F(PlyTurnTest, AnUnplayableBreakFromTheHandStripIsHeldWithEveryFieldCardMar
 {
     BuildSide(0, "deck: 7; hand: 16; rule: 1+7");
     BuildSide(1, "deck: 7; rule: 9");
-    HandStrip();
-    ClickCard(BlGetDeck(0)->pHand[0]);
-    ASSERT_GE(Until(1250, 60), 0);
+    ASSERT_TRUE(FromHandStrip(1250));
     EXPECT_TRUE(GuideIs(18));
     EXPECT_EQ(DescribeSide(0, true), "deck: 7; hand: 16; rule: 1*+7") << "held, still in the hand";
     EXPECT_EQ(DescribeSide(1, true), "deck: 7; rule: 9*");
@@ -902,9 +903,7 @@ TEST_F(PlyTurnTest, ABreakThatFillsTheCpusDamageZoneWinsTheMatch)
         SCOPED_TRACE(c.cpu);
         BuildSide(0, "deck: 7; hand: 5");
         BuildSide(1, std::string("deck: 7; ") + damage + "; " + c.cpu);
-        HandStrip();
-        ClickCard(BlGetDeck(0)->pHand[0]);
-        ASSERT_GE(Until(1250, 60), 0);
+        ASSERT_TRUE(FromHandStrip(1250));
         stepper->Click(c.x, c.y);
         if (Step() == 1250) stepper->Click(c.x, c.y);
         ASSERT_GE(Until(PLYPROG_WIN, 300), 0);
