@@ -149,20 +149,9 @@ PileSpot PileOf(int player, const BattleCard* card)
 
 ActMoveBlock* Move(ActBlock* b) { return static_cast<ActMoveBlock*>(b); }
 
-// Clears the done word, queues a card move that reports to it.
 void RequestMove(uint32_t command, int done, int player, int value, int position)
 {
-    ActDoneFlags[done] = 0;
-    ActMoveBlock* b = Move(ActNewBlock(ACT_FAMILY_CARD, command));
-    if (!b) {
-        ActDoneFlags[done] = 1;
-        return;
-    }
-    b->pDone = &ActDoneFlags[done];
-    b->nUser = player;
-    b->nValue = value;
-    b->nPosition = position;
-    AddAction(ACT_FAMILY_CARD, b);
+    ActQueueCardMove(command, player, value, position, &ActDoneFlags[done]);
 }
 
 // Queues a move of the caller's; it reports to *done when given.
@@ -556,6 +545,21 @@ float ActStep() { return DeckGetSpeed() * kMoveStep; }
 int ActLerp(int from, int to, float t) { return from + int(float(to - from) * t); }
 
 int ActShowsBack(const SPRITEDRAW& sprite) { return sprite.pTexture == g_pCardBackTex; }
+
+void ActQueueCardMove(uint32_t command, int player, int value, int position, uint32_t* done)
+{
+    *done = 0;
+    ActBlock* b = ActNewBlock(ACT_FAMILY_CARD, command);
+    if (!b) {
+        *done = 1;
+        return;
+    }
+    b->pDone = done;
+    b->nUser = player;
+    b->nValue = value;
+    b->nPosition = position;
+    AddAction(ACT_FAMILY_CARD, b);
+}
 
 ActBlock* ActNewBlock(uint32_t family, uint32_t command)
 {

@@ -157,6 +157,9 @@ ActBlock* ActNewBlock(uint32_t family, uint32_t command);
 void ActFreeBlock(ActBlock* block);
 // Queues a block (owned by the queue from now on) at the head of the list.
 void AddAction(uint32_t family, ActBlock* block);
+// Clears *done and queues a card move that sets it when finished (at once
+// when out of memory), for callers that run several moves on words of their own.
+void ActQueueCardMove(uint32_t command, int player, int value, int position, uint32_t* done);
 // One step of every queued action, newest first; an action queued during
 // the pass starts on the next frame. The board task's exec; answers 0.
 int ExecAction(TASKDESC* task);

@@ -112,14 +112,6 @@ int CounterPriority(int row) { return row * 5 + 644; }
 
 CPackTexture* DeckTex(int row) { return TexTblGetTex(g_DeckTexTbl, row); }
 
-void SetTexture(SPRITEDRAW& s, CTexture* tex)
-{
-    s.pTexture = tex;
-    uint32_t w = 0, h = 0;
-    if (tex) tex->GetSize(&w, &h);
-    s.rcSize = RECT{0, 0, int32_t(w), int32_t(h)};
-}
-
 int Inside(const INPUTSTATE* in, const SPRITEDRAW& s)
 {
     return in->nX >= s.x && in->nX < s.x + s.rcSize.right && in->nY >= s.y && in->nY < s.y + s.rcSize.bottom;
@@ -146,7 +138,7 @@ void DrawStack(int player, CardStack* stack)
 
 void SetArrow(SPRITEDRAW& s, DECKPOS pos, int row, int player)
 {
-    SetTexture(s, DeckTex(row));
+    SprSetTexture(s, DeckTex(row));
     s.x = pos.x;
     s.y = pos.y;
     s.priority = DECK_PRI_HAND;
@@ -190,8 +182,8 @@ void DrawButtons(int player)
         SPRITEDRAW& s = deck->browse[k];
         const int normal = k == 0 ? kRowArrow1 : kRowArrow2;
         switch (deck->nBrowseState[k]) {
-        case 1: SetTexture(s, DeckTex(normal + (deck->bBrowseHover[k] ? 1 : 0))); break;
-        case 2: SetTexture(s, DeckTex(normal + 2)); break;
+        case 1: SprSetTexture(s, DeckTex(normal + (deck->bBrowseHover[k] ? 1 : 0))); break;
+        case 2: SprSetTexture(s, DeckTex(normal + 2)); break;
         default: continue;
         }
         s.flags &= ~DRAWFLAG_HIDE;
@@ -545,7 +537,7 @@ void DeckDrawNumber(int player, int value, int x, int y, SPRITEDRAW* digits, int
         SPRITEDRAW& d = digits[k];
         const float alpha = d.alpha;
         const uint32_t alphaFlag = d.flags & SPRFLAG_ALPHA;
-        SetTexture(d, FormGetTex(values[k]));
+        SprSetTexture(d, FormGetTex(values[k]));
         d.x = xs[k];
         d.y = y;
         d.priority = CounterPriority(row);

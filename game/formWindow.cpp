@@ -498,6 +498,17 @@ void FormDestroy(FormWindow* w)
     FreeWindow(w);
 }
 
+void FormDestroyListed(FormWindow* window)
+{
+    if (FormWindow* f = g_FormList) do {
+            if (f == window) {
+                FormDestroy(f);
+                return;
+            }
+            f = f->pNext;
+        } while (f != g_FormList);
+}
+
 const char* FormGuideText(int number) { return number >= 1 && number <= FORM_GUIDE_NUM ? kGuideTexts[number] : nullptr; }
 
 void FormSetGuide(int number) { FormSetGuide(FormGuideText(number)); }

@@ -82,6 +82,9 @@ void FormSetText(FormWindow* window, const char* text);
 // With ask set, closes only when the window's owner answers message 5 with 5.
 void FormClose(FormWindow* window, int ask);
 void FormDestroy(FormWindow* window);
+// Destroys the window only while the list still holds it: the window task
+// may have gone first and taken every window with it.
+void FormDestroyListed(FormWindow* window);
 // The guide bar: a text of the guide table by number (outside 1 to 24 only
 // removes the bar), or a text of its own (null or empty removes it).
 void FormSetGuide(int number);

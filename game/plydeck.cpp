@@ -87,17 +87,7 @@ int EndStep(int result)
 // Queues a card move of the turn's own on done word i.
 void QueueOwn(uint32_t command, int position, int i)
 {
-    PlyTurnDoneFlags[i] = 0;
-    ActBlock* b = ActNewBlock(ACT_FAMILY_CARD, command);
-    if (!b) {
-        PlyTurnDoneFlags[i] = 1;
-        return;
-    }
-    b->nUser = kHuman;
-    b->nValue = kHuman;
-    b->nPosition = position;
-    b->pDone = &PlyTurnDoneFlags[i];
-    AddAction(ACT_FAMILY_CARD, b);
+    ActQueueCardMove(command, kHuman, kHuman, position, &PlyTurnDoneFlags[i]);
 }
 
 int OwnDone(int n)

@@ -245,17 +245,7 @@ void SetBreak(TASKDESC* task, const INPUTSTATE* in)
             SetStep(task, PLYPROG_MAIN_IDLE);
         } else {
             DeckLayoutRule(kHuman, BlGetDeck(kHuman)->nRuleCount + 1);
-            PlyTurnDoneFlags[0] = 0;
-            ActBlock* b = ActNewBlock(ACT_FAMILY_CARD, ACT_INFL_TO_RULE);
-            if (b) {
-                b->nUser = kHuman;
-                b->nValue = kHuman;
-                b->nPosition = g_nPowerDeck;
-                b->pDone = &PlyTurnDoneFlags[0];
-                AddAction(ACT_FAMILY_CARD, b);
-            } else {
-                PlyTurnDoneFlags[0] = 1;
-            }
+            ActQueueCardMove(ACT_INFL_TO_RULE, kHuman, kHuman, g_nPowerDeck, &PlyTurnDoneFlags[0]);
             SetStep(task, 1254);
         }
         return;

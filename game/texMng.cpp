@@ -157,16 +157,20 @@ void TexTblSetupSpr(const TEXTBL* table, const SPRLAYOUT* layout, SPRITEDRAW* sp
 {
     for (int i = 0; i < n; ++i) {
         SPRITEDRAW& s = sprites[i];
-        CPackTexture* tex = TexTblGetTex(table, layout[i].row);
-        uint32_t w = 0, h = 0;
-        if (tex) tex->GetSize(&w, &h);
+        SprSetTexture(s, TexTblGetTex(table, layout[i].row));
         s.x = layout[i].x;
         s.y = layout[i].y;
-        s.rcSize = RECT{0, 0, int32_t(w), int32_t(h)};
-        s.pTexture = tex;
         s.priority = layout[i].priority;
         s.flags = layout[i].flags;
         s.scale = layout[i].scale;
         s.rotX = s.rotY = s.rotZ = 0.0f;
     }
+}
+
+void SprSetTexture(SPRITEDRAW& sprite, CTexture* texture)
+{
+    sprite.pTexture = texture;
+    uint32_t w = 0, h = 0;
+    if (texture) texture->GetSize(&w, &h);
+    sprite.rcSize = RECT{0, 0, int32_t(w), int32_t(h)};
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CPackTexture;
+class CTexture;
 struct SPRITEDRAW;
 
 constexpr int TEXMNG_IMAGE_NUM = 999;
@@ -65,3 +66,5 @@ void TexTblRelease(TEXTBL* table);
 CPackTexture* TexTblGetTex(const TEXTBL* table, int row);
 // Fills n sprite records from n layout rows; their alpha is left as it was.
 void TexTblSetupSpr(const TEXTBL* table, const SPRLAYOUT* layout, SPRITEDRAW* sprites, int n);
+// Gives the sprite a picture and the picture's whole size (none for null).
+void SprSetTexture(SPRITEDRAW& sprite, CTexture* texture);

@@ -620,14 +620,6 @@ void SkipPick(const char* what, int player, int n)
 
 CPackTexture* Tex(int row) { return TexTblGetTex(g_pTut->texTbl, row); }
 
-void SetTexture(SPRITEDRAW& s, CTexture* tex)
-{
-    s.pTexture = tex;
-    uint32_t w = 0, h = 0;
-    if (tex) tex->GetSize(&w, &h);
-    s.rcSize = RECT{0, 0, int32_t(w), int32_t(h)};
-}
-
 void Show(int i, int shown)
 {
     SPRITEDRAW& s = g_pTut->pSprites[i];
@@ -643,7 +635,7 @@ void BuildSprites()
     std::fill_n(spr, TUTORIAL_SPRITE_NUM, SPRITEDRAW{});
     for (int i = 0; i < kPileNum; ++i) {
         SPRITEDRAW& s = spr[i];
-        SetTexture(s, g_pTut->pIllus[i / 4]);
+        SprSetTexture(s, g_pTut->pIllus[i / 4]);
         s.x = 114 - i;
         s.y = 200 - i;
         s.flags = SPRFLAG_TRANSFORM | DRAWFLAG_HIDE;
@@ -665,7 +657,7 @@ void BuildSprites()
     };
     for (int k = 0; k < 6; ++k) {
         SPRITEDRAW& s = spr[kPileNum + k];
-        SetTexture(s, rows[k].tex);
+        SprSetTexture(s, rows[k].tex);
         s.x = rows[k].x;
         s.y = rows[k].y;
         s.priority = rows[k].priority;
@@ -747,20 +739,6 @@ void ShowDeckFrame()
     const int d = DeckOffset();
     Frame(at.x - d, at.y - d, 1, 23);
     g_pTut->nFrameKind = 2;
-}
-
-void QueueDraw(int player, int position, uint32_t* done)
-{
-    *done = 0;
-    ActMoveBlock* b = static_cast<ActMoveBlock*>(ActNewBlock(ACT_FAMILY_CARD, ACT_DRAW));
-    if (!b) {
-        *done = 1;
-        return;
-    }
-    b->nUser = player;
-    b->nPosition = position;
-    b->pDone = done;
-    AddAction(ACT_FAMILY_CARD, b);
 }
 
 void QueueEffect(int command)
@@ -916,10 +894,10 @@ int QueueDealPairs(int pairs, int position, int perPlayer)
     if (w.nDealCounter % 15 == 0 || w.nDealCounter % 2) return 0;
     const int k = w.nDealQueued++;
     if (perPlayer) {
-        QueueDraw(0, position, &w.dwDeal[2 * k]);
-        QueueDraw(1, position, &w.dwDeal[2 * k + 1]);
+        ActQueueCardMove(ACT_DRAW, 0, 0, position, &w.dwDeal[2 * k]);
+        ActQueueCardMove(ACT_DRAW, 1, 0, position, &w.dwDeal[2 * k + 1]);
     } else {
-        QueueDraw(0, position, k ? &w.dwDone2 : &w.dwDone);
+        ActQueueCardMove(ACT_DRAW, 0, 0, position, k ? &w.dwDone2 : &w.dwDone);
     }
     return w.nDealQueued >= pairs;
 }
@@ -970,7 +948,7 @@ int Act(TASKDESC* task, const TutAct& act)
     case O_PANEL: SetActPhasePanel(act.a, act.b, act.c); break;
     case O_LAMP: SetActPhaseLamp(act.a, 1, act.c); break;
     case O_HAND: SetActHandOpen(act.a, act.b, HandIndex(act.a, act.c)); break;
-    case O_DRAW: QueueDraw(act.a, HandIndex(act.a, act.c), &w.dwDone); break;
+    case O_DRAW: ActQueueCardMove(ACT_DRAW, act.a, 0, HandIndex(act.a, act.c), &w.dwDone); break;
     case O_FRAME:
         if (act.a == 0) {
             const DECKPOS at = DeckGetAreaPos(0, act.b);
@@ -999,7 +977,7 @@ int Act(TASKDESC* task, const TutAct& act)
     case O_SHOW: Show(act.a, act.b); break;
     case O_LARGEBREAK: {
         SPRITEDRAW& s = spr[TUTSPR_LARGE_BREAK];
-        SetTexture(s, w.pLarge[1]);
+        SprSetTexture(s, w.pLarge[1]);
         s.x = 42;
         s.y = 100;
         s.scale = 1.0f;
@@ -1116,14 +1094,7 @@ int TutorialRelease(TASKDESC*)
     if (!g_pTut) return 0;
     TutWork& w = *g_pTut;
     DeckTaskDelete();
-    // The window task may have gone first and taken every window with it.
-    if (FormWindow* f = g_FormList) do {
-            if (f == w.pWindow) {
-                FormDestroy(f);
-                break;
-            }
-            f = f->pNext;
-        } while (f != g_FormList);
+    FormDestroyListed(w.pWindow);
     FormSetGuide(0);
     ReleaseIllustration();
     if (w.pLarge[0]) GlobalReleaseCardTex(1, 1, 0);

@@ -76,14 +76,15 @@ void Show(int i, int shown)
         Spr(i).flags |= DRAWFLAG_HIDE;
 }
 
-void SetRow(int i, int row)
+void SetRow(int i, int row) { SprSetTexture(Spr(i), TexTblGetTex(g_pVs->texTbl, row)); }
+
+// The result's two pictures, the computer's and the human's.
+void ShowResult(int cpuRow, int humanRow)
 {
-    CPackTexture* tex = TexTblGetTex(g_pVs->texTbl, row);
-    SPRITEDRAW& s = Spr(i);
-    s.pTexture = tex;
-    uint32_t w = 0, h = 0;
-    if (tex) tex->GetSize(&w, &h);
-    s.rcSize = RECT{0, 0, int32_t(w), int32_t(h)};
+    SetRow(VSSPR_RESULT_CPU, cpuRow);
+    SetRow(VSSPR_RESULT_PLY, humanRow);
+    Show(VSSPR_RESULT_CPU, 1);
+    Show(VSSPR_RESULT_PLY, 1);
 }
 
 void Pulse(VSPULSE& p, SPRITEDRAW& s)
@@ -117,20 +118,6 @@ void LoadBattleForm()
         return;
     }
     if (!g_pDesktop->SetIdByCallBack(GetObjIdByName)) DebugOutput("SetIdByCallBack fail\n");
-}
-
-void QueueDraw(int player, uint32_t* done)
-{
-    *done = 0;
-    ActMoveBlock* b = static_cast<ActMoveBlock*>(ActNewBlock(ACT_FAMILY_CARD, ACT_DRAW));
-    if (!b) {
-        *done = 1;
-        return;
-    }
-    b->nUser = player;
-    b->nPosition = 7;
-    b->pDone = done;
-    AddAction(ACT_FAMILY_CARD, b);
 }
 
 // ---------------------------------------------------------------------------
@@ -171,8 +158,8 @@ int DealPairs(TASKDESC* task)
         break;
     case 11: {
         const int k = w.nCounter[0]++;
-        QueueDraw(0, &w.dwDeal[2 * k]);
-        QueueDraw(1, &w.dwDeal[2 * k + 1]);
+        ActQueueCardMove(ACT_DRAW, 0, 0, BL_FIRST_HAND, &w.dwDeal[2 * k]);
+        ActQueueCardMove(ACT_DRAW, 1, 0, BL_FIRST_HAND, &w.dwDeal[2 * k + 1]);
         task->progno = w.nCounter[0] >= BL_FIRST_HAND ? 13 : 12;
         break;
     }
@@ -294,10 +281,7 @@ int EndStep(TASKDESC* task)
         CardGetGetList(0, w.cardGet);
         w.nCardGetPos = 0;
         g_Fade.SetVeil(1, kVeilColour, kVeilPriority, FADE_VEIL_UPPER);
-        SetRow(VSSPR_RESULT_CPU, VS_ROW_LOSER);
-        SetRow(VSSPR_RESULT_PLY, VS_ROW_WINNER);
-        Show(VSSPR_RESULT_CPU, 1);
-        Show(VSSPR_RESULT_PLY, 1);
+        ShowResult(VS_ROW_LOSER, VS_ROW_WINNER);
         task->progno = 901;
         break;
     case 901:
@@ -324,17 +308,11 @@ int EndStep(TASKDESC* task)
     case VSPROG_LOSE:
         g_SoundMng.PlaySE(kSoundLose);
         g_Fade.SetVeil(1, kVeilColour, kVeilPriority, FADE_VEIL_LOWER);
-        SetRow(VSSPR_RESULT_CPU, VS_ROW_WINNER);
-        SetRow(VSSPR_RESULT_PLY, VS_ROW_LOSER);
-        Show(VSSPR_RESULT_CPU, 1);
-        Show(VSSPR_RESULT_PLY, 1);
+        ShowResult(VS_ROW_WINNER, VS_ROW_LOSER);
         task->progno = VSPROG_WAIT;
         break;
     case VSPROG_DRAW:
-        SetRow(VSSPR_RESULT_CPU, VS_ROW_DRAWN);
-        SetRow(VSSPR_RESULT_PLY, VS_ROW_DRAWN);
-        Show(VSSPR_RESULT_CPU, 1);
-        Show(VSSPR_RESULT_PLY, 1);
+        ShowResult(VS_ROW_DRAWN, VS_ROW_DRAWN);
         task->progno = VSPROG_WAIT;
         break;
     case VSPROG_WAIT:
@@ -479,14 +457,7 @@ int VsModeRelease(TASKDESC*)
     // The next screen may have started its own music already.
     if (g_AudioPlay.GetTrack() == kMusicTrack) g_AudioPlay.Close();
     DelDFM_Node(kObjForm);
-    // The window task may have gone first and taken every window with it.
-    if (FormWindow* f = g_FormList) do {
-            if (f == w.pWindow) {
-                FormDestroy(f);
-                break;
-            }
-            f = f->pNext;
-        } while (f != g_FormList);
+    FormDestroyListed(w.pWindow);
     DeckTaskDelete();
     BLBOARDLINKS links = BlGetBoardLinks();
     links.pfnHoldChanged = BlDefaultBoardLinks().pfnHoldChanged;
