@@ -1,7 +1,10 @@
 // The human's turn in a whole match on the sample data: the real battle task,
 // its cursors and menus, a position laid through the match fixture's seam.
+// With ORV_TEST_SHOTS set, the menu, the dust box and the guard question are
+// saved as pictures (the build folder's "shots"), to be looked at.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -37,8 +40,8 @@ protected:
         session = std::make_unique<MatchSession>();
         if (!session->Start(&why)) GTEST_SKIP() << why;
         stepper = std::make_unique<FrameStepper>();
-        // The checks read sprites and the board, never the drawn frame.
-        DrawListSetDiscardAll(1);
+        // The checks read sprites and the board: only pictures need the frames drawn.
+        DrawListSetDiscardAll(getenv("ORV_TEST_SHOTS") ? 0 : 1);
         stepper->PointAt(300, 175);
         // Past the deal: the first turn begins once who goes first is settled.
         for (int k = 0; k < 20 && Step() < VSPROG_PLY; ++k) {
@@ -63,6 +66,12 @@ protected:
     static SPRITEDRAW& Spr(int i) { return VsGetWork()->pSprites[i]; }
     static bool Shown(const SPRITEDRAW& s) { return !(s.flags & DRAWFLAG_HIDE); }
     void ClickCard(const BattleCard* c) { stepper->Click(c->sprite.x + 35, c->sprite.y + 50); }
+    static void Shot(const char* name)
+    {
+        if (getenv("ORV_TEST_SHOTS")) {
+            EXPECT_TRUE(FrameStepper::SaveFrame(name));
+        }
+    }
 
     std::unique_ptr<MatchSession> session;
     std::unique_ptr<FrameStepper> stepper;
@@ -80,6 +89,8 @@ TEST_F(PlyMatchTest, ACharacterSetThroughTheMenuAndTheCardCursorTakesAPowerCardA
     stepper->RightClick(300, 175);
     ASSERT_EQ(Step(), PLYPROG_MAIN_MENU);
     ASSERT_NE(g_FormList, nullptr);
+    stepper->Step(10);
+    Shot("match_main_menu");
     stepper->Click(g_FormList->inner.left + 20, g_FormList->inner.top + 10);
     ASSERT_GE(Until(1222), 0);
     ClickCard(BlGetDeck(0)->pHand[0]);
@@ -119,6 +130,34 @@ TEST_F(PlyMatchTest, ACharacterSetThroughTheMenuAndTheCardCursorTakesAPowerCardA
         << "its power full, the character joined the rule area";
 }
 
+TEST_F(PlyMatchTest, AHandOfEightIsCutToSevenOverTheDustBoxAndTheTurnHandsOver)
+{
+    const CARDDATA* chara = PlainCharacter();
+    ASSERT_NE(chara, nullptr);
+    const std::string c = std::to_string(chara->cardNo);
+    std::string hand;
+    for (int i = 0; i < 8; ++i) hand += " " + c;
+    session->SetPosition("deck: " + c + " " + c + "; hand:" + hand, "deck: " + c + " " + c + " " + c,
+                         PLYPROG_DISCARD + 4);
+    ASSERT_GE(Until(1407), 0);
+    ClickCard(BlGetDeck(0)->pHand[0]);
+    ASSERT_GE(Until(1410), 0);
+    // The card cursor lies sideways over the dust box, as the card will.
+    const SPRITEDRAW& cursor = Spr(VSSPR_CARD_CURSOR);
+    const DECKPOS dust = DeckGetAreaPos(0, BL_AREA_DUST);
+    EXPECT_TRUE(Shown(cursor));
+    EXPECT_EQ(cursor.x, dust.x + 15);
+    EXPECT_EQ(cursor.y, dust.y - 15);
+    EXPECT_FLOAT_EQ(cursor.rotZ, 3 * 3.14159265f / 2);
+    stepper->Step(10);
+    Shot("match_discard_dust_box");
+    stepper->Click(dust.x + 50, dust.y + 35);
+    ASSERT_GE(stepper->StepUntil([&] { return Step() >= PLYPROG_CPU; }, 900), 0);
+    EXPECT_FALSE(Shown(cursor));
+    EXPECT_EQ(BlGetDeck(0)->nMyCardCount, 7);
+    EXPECT_EQ(BlGetDeck(0)->dust.nCount, 1);
+}
+
 TEST_F(PlyMatchTest, TheComputersAttackAsksTheGuardQuestionAndTheChosenGuardMeetsIt)
 {
     const CARDDATA* chara = PlainCharacter();
@@ -129,6 +168,8 @@ TEST_F(PlyMatchTest, TheComputersAttackAsksTheGuardQuestionAndTheChosenGuardMeet
                          "deck: " + c + " " + c + " " + c + "; rule: " + c + "+" + c + "+" + c, PLYPROG_CPU);
     ASSERT_GE(Until(PLYPROG_GUARD_MENU, 900), 0);
     ASSERT_NE(g_FormList, nullptr);
+    stepper->Step(10);
+    Shot("match_guard_question");
     EXPECT_EQ(g_FormList->outer.left, 383);
     EXPECT_EQ(g_FormList->outer.top, 402);
     EXPECT_EQ(PlyMenuFlags.guard[0], 1);
