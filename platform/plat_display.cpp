@@ -4,7 +4,9 @@
 
 #include "plat_internal.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -47,6 +49,22 @@ struct PendingDestroy {
 std::vector<PendingDestroy> g_Pending;
 
 std::vector<SDL_Vertex> g_Vertices;
+
+// A wide see-through rectangle of one colour (the veil, the fade): the
+// software renderer blends a fill pixel by pixel, but copies an opaque
+// picture at one alpha several times faster. Strips of a few colours are
+// kept, each 800 by 75 pixels of four bytes.
+constexpr int kStripHeight = 75;
+constexpr int kStripNum = 4;
+// Below this a fill costs less than the copies' calls.
+constexpr int kStripMinPixels = 32768;
+struct ColourStrip {
+    SDL_Texture* texture;
+    uint32_t rgb;
+    uint64_t lastUse;
+};
+ColourStrip g_Strips[kStripNum];
+uint64_t g_nStripUses = 0;
 // Where the draws went before PlatDisplayBeginTarget.
 SDL_Texture* g_pTargetBefore = nullptr;
 bool g_bInTarget = false;
@@ -140,6 +158,60 @@ SDL_BlendMode BlendFor(const PlatTexture* t, PlatBlend blend, bool fullAlpha)
     return SDL_BLENDMODE_BLEND;
 }
 
+// A strip of the colour, made or refilled in place of the one used longest ago.
+SDL_Texture* StripOf(uint32_t rgb)
+{
+    ColourStrip* strip = &g_Strips[0];
+    for (ColourStrip& s : g_Strips) {
+        if (s.texture && s.rgb == rgb) {
+            strip = &s;
+            break;
+        }
+        if (!s.texture || (strip->texture && s.lastUse < strip->lastUse)) strip = &s;
+    }
+    if (!strip->texture || strip->rgb != rgb) {
+        if (!strip->texture) {
+            strip->texture = SDL_CreateTexture(g_pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
+                                               PLAT_DISPLAY_WIDTH, kStripHeight);
+            if (!strip->texture) return nullptr;
+            SDL_SetTextureBlendMode(strip->texture, SDL_BLENDMODE_BLEND);
+        }
+        const std::vector<uint32_t> pixels(size_t(PLAT_DISPLAY_WIDTH) * kStripHeight, rgb);
+        if (SDL_UpdateTexture(strip->texture, nullptr, pixels.data(), PLAT_DISPLAY_WIDTH * 4) != 0) return nullptr;
+        strip->rgb = rgb;
+    }
+    strip->lastUse = ++g_nStripUses;
+    return strip->texture;
+}
+
+// Answers false where the triangles are not one wide see-through rectangle
+// in whole pixels, as the caller's fan of four corners clockwise from the
+// top-left gives it.
+bool DrawStripRect(const PlatVertex* v, int count, const int* indices, int indexCount)
+{
+    static const int kFan[6] = {0, 1, 2, 0, 2, 3};
+    if (count != 4 || !indices || indexCount != 6 || !std::equal(indices, indices + 6, kFan)) return false;
+    const uint32_t argb = v[0].argb, alpha = argb >> 24;
+    if (alpha == 0 || alpha == 0xFF) return false;
+    for (int i = 1; i < 4; ++i)
+        if (v[i].argb != argb) return false;
+    if (v[0].y != v[1].y || v[1].x != v[2].x || v[2].y != v[3].y || v[3].x != v[0].x) return false;
+    const float l = std::max(v[0].x, 0.0f), t = std::max(v[0].y, 0.0f);
+    const float r = std::min(v[1].x, float(PLAT_DISPLAY_WIDTH)), b = std::min(v[3].y, float(PLAT_DISPLAY_HEIGHT));
+    if (l != std::floor(l) || t != std::floor(t) || r != std::floor(r) || b != std::floor(b)) return false;
+    if (l >= r || t >= b || (r - l) * (b - t) < float(kStripMinPixels)) return false;
+    SDL_Texture* strip = StripOf(argb & 0xFFFFFF);
+    if (!strip) return false;
+    SDL_SetTextureAlphaMod(strip, Uint8(alpha));
+    const int x = int(l), w = int(r) - x, bottom = int(b);
+    for (int y = int(t); y < bottom; y += kStripHeight) {
+        const int h = std::min(kStripHeight, bottom - y);
+        const SDL_Rect src{0, 0, w, h}, dst{x, y, w, h};
+        if (SDL_RenderCopy(g_pRenderer, strip, &src, &dst) != 0) return false;
+    }
+    return true;
+}
+
 SDL_Color ToSdlColor(uint32_t argb)
 {
     return SDL_Color{Uint8(argb >> 16), Uint8(argb >> 8), Uint8(argb), Uint8(argb >> 24)};
@@ -212,6 +284,8 @@ void PlatDisplayRelease()
     }
     SDL_DestroyRenderer(g_pRenderer);
     g_pRenderer = nullptr;
+    // Gone with their renderer.
+    for (ColourStrip& strip : g_Strips) strip = {};
     ++g_Generation;
     g_Caps = {};
 }
@@ -394,6 +468,9 @@ bool PlatDrawTriangles(PlatTexture* texture, const PlatVertex* vertices, int cou
                        int indexCount, PlatBlend blend)
 {
     if (!g_pRenderer || count < 1) return false;
+    // Blended at alpha 0 nothing shows, yet the renderer would still blend every pixel.
+    if (blend == PLAT_BLEND_ALPHA && std::all_of(vertices, vertices + count, [](const PlatVertex& v) { return v.argb >> 24 == 0; }))
+        return true;
     SDL_Texture* sdlTex = nullptr;
     if (texture) {
         sdlTex = Upload(texture);
@@ -402,6 +479,7 @@ bool PlatDrawTriangles(PlatTexture* texture, const PlatVertex* vertices, int cou
         for (int i = 0; i < count; ++i) fullAlpha = fullAlpha && vertices[i].argb >> 24 == 0xFF;
         SDL_SetTextureBlendMode(sdlTex, BlendFor(texture, blend, fullAlpha));
     } else {
+        if (blend == PLAT_BLEND_ALPHA && DrawStripRect(vertices, count, indices, indexCount)) return true;
         SDL_SetRenderDrawBlendMode(g_pRenderer, ToSdlBlend(blend));
     }
     g_Vertices.resize(size_t(count));

@@ -278,6 +278,56 @@ TEST_F(DisplayDeviceTest, ATargetHoldsItsDrawingUntilTheDisplayIsRecreated)
     PlatTexDestroy(tex);
 }
 
+// Wide see-through rectangles of one colour blend as any rectangle does,
+// whatever their colour, size and place, and leave what is outside alone.
+TEST_F(DisplayDeviceTest, WideSeeThroughRectanglesBlendOverTheFrame)
+{
+    PlatTexture* under = PlatTexCreate(800, 600, PLAT_TEX_ARGB8888);
+    ASSERT_NE(under, nullptr);
+    int pitch = 0;
+    uint8_t* row = static_cast<uint8_t*>(PlatTexLock(under, &pitch));
+    const auto pattern = [](int x, int y) { return 0xFF000000u | uint32_t(x * 7 % 256) << 16 | uint32_t(y * 5 % 256) << 8 | uint32_t((x + y) % 256); };
+    for (int y = 0; y < 600; ++y, row += pitch)
+        for (int x = 0; x < 800; ++x) {
+            const uint32_t p = pattern(x, y);
+            memcpy(row + 4 * x, &p, 4);
+        }
+    PlatTexUnlock(under);
+    static const int kFan[6] = {0, 1, 2, 0, 2, 3};
+    const struct {
+        int l, t, r, b;
+        uint32_t argb;
+    } cases[] = {
+        {0, 0, 800, 600, 0x40000000},  {13, 7, 790, 590, 0x80FFFFFF},  {-50, 300, 900, 700, 0xC0203040},
+        {100, 0, 400, 601, 0x20FF0000}, {0, 0, 800, 600, 0x4000FF00},   {5, 74, 795, 226, 0x40000000},
+        {0, 0, 800, 600, 0x800000FF},  {0, 0, 800, 600, 0x40000000},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(PlatDisplayClear(0xFF000000));
+        ASSERT_TRUE(PlatDrawSprite(under, 0, 0, 800, 600, 0xFFFFFFFF, false, false));
+        const PlatVertex v[4] = {{float(c.l), float(c.t), c.argb, 0, 0},
+                                 {float(c.r), float(c.t), c.argb, 0, 0},
+                                 {float(c.r), float(c.b), c.argb, 0, 0},
+                                 {float(c.l), float(c.b), c.argb, 0, 0}};
+        ASSERT_TRUE(PlatDrawTriangles(nullptr, v, 4, kFan, 6, PLAT_BLEND_ALPHA));
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(PlatDisplayReadPixels(0, 0, 800, 600, px));
+        int wrong = 0;
+        const int a = int(c.argb >> 24);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const bool inside = x >= c.l && x < c.r && y >= c.t && y < c.b;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int d = Channel(pattern(x, y), ch), s = Channel(c.argb, ch);
+                    const int want = inside ? (s * a + d * (255 - a)) / 255 : d;
+                    if (std::abs(Channel(px[size_t(y) * 800 + size_t(x)], ch) - want) > 2) ++wrong;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << c.l << " " << c.t << " " << c.r << " " << c.b << " " << std::hex << c.argb;
+    }
+    PlatTexDestroy(under);
+}
+
 // A window larger than the frame shows it scaled as one picture: pictures
 // that touch in the frame still touch on the screen, with no seam between.
 TEST_F(DisplayDeviceTest, AScaledWindowShowsTouchingPicturesWithoutSeams)
