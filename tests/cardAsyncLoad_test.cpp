@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CMclAutoLock.h"
 #include "Gloabel.h"
 #include "cardAsyncLoad.h"
 #include "card_fixture.h"
@@ -170,8 +171,13 @@ TEST_F(CardAsyncLoadTest, ClearRequestRemovesThePictureOnceTaken)
     ASSERT_EQ(loader.LoadRequest(kRed), 1);
     WaitFinished(loader, 1);
     ASSERT_NE(loader.GetResult(), nullptr);
-    ASSERT_EQ(loader.LoadRequest(-1), 1);
-    EXPECT_NE(loader.GetResult(), nullptr);  // still the red card until the clear comes back
+    {
+        // The worker hands results over under the texture-list lock: holding
+        // it keeps the clear from coming back before the screen's next look.
+        CMclAutoLock lock(TexListSection());
+        ASSERT_EQ(loader.LoadRequest(-1), 1);
+        EXPECT_NE(loader.GetResult(), nullptr);  // still the red card until the clear comes back
+    }
     WaitFinished(loader, 1);
     EXPECT_EQ(loader.GetResult(), nullptr);
     EXPECT_EQ(loader.m_iCurIx, -1);
