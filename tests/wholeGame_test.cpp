@@ -96,8 +96,8 @@ struct Opponent {
     uint32_t seeds[kTries];
 };
 constexpr Opponent kStory[] = {{2, {1, 2, 3}}, {3, {1, 2, 3}}, {4, {2, 1, 3}}, {5, {1, 3, 2}}};
-// Flags the story sets: the prologue begins it, each win marks its opponent
-// beaten, and the last ends the story.
+// The flag each win over an opponent of kStory sets, as the story's script
+// marks it beaten.
 constexpr uint32_t kBeatenFlags[] = {122, 123, 124, 125};
 
 int Step(uint16_t taskId) { return TaskScan(taskId) ? TaskScan(taskId)->desc.progno : -1; }
