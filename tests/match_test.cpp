@@ -67,6 +67,16 @@ protected:
         *fault = "over the frame cap\n" + Describe(player);
         return -1;
     }
+    // Plays the deal and the first turns until the human's turn has begun.
+    void PlayToTheHumansTurn(ScriptedPlayer& player)
+    {
+        for (int frame = 0; frame < 2000; ++frame) {
+            player.Decide(stepper->Input());
+            stepper->Step();
+            const int step = match->Battle()->progno;
+            if (step >= VSPROG_PLY && step < VSPROG_CPU) return;
+        }
+    }
     std::string Describe(const ScriptedPlayer& player) const
     {
         std::ostringstream out;
@@ -131,12 +141,7 @@ TEST_F(MatchTest, AScriptedAttackFromASetPositionWinsAndSaves)
     options.policy = PlayerPolicy::Script;
     options.script = {PlayerIntent::Attack};
     ScriptedPlayer player(options);
-    for (int frame = 0; frame < 2000; ++frame) {
-        player.Decide(stepper->Input());
-        stepper->Step();
-        const int step = match->Battle()->progno;
-        if (step >= VSPROG_PLY && step < VSPROG_CPU) break;
-    }
+    PlayToTheHumansTurn(player);
     ASSERT_LT(match->Battle()->progno, VSPROG_CPU);
     match->SetPosition("rule: 14+2; deck: 2 2 2 2 2; hand: 3",
                        "damage: 32 32 32 32 32 32 32 32 32; deck: 33 33 34 34 35 35 36 36", PLYPROG_MAIN_IDLE);
@@ -176,12 +181,7 @@ TEST_P(PaidBreak, ReachesATargetOutOfSight)
     options.keys = c.keys;
     options.script = {PlayerIntent::SetBreak};
     ScriptedPlayer player(options);
-    for (int frame = 0; frame < 2000; ++frame) {
-        player.Decide(stepper->Input());
-        stepper->Step();
-        const int step = match->Battle()->progno;
-        if (step >= VSPROG_PLY && step < VSPROG_CPU) break;
-    }
+    PlayToTheHumansTurn(player);
     ASSERT_LT(match->Battle()->progno, VSPROG_CPU);
     match->SetPosition(c.human, c.cpu, PLYPROG_MAIN_IDLE);
     for (int frame = 0; frame < 6000 && match->Battle()->progno < VSPROG_CPU; ++frame) {

@@ -27,6 +27,21 @@ public:
     }
 };
 
+// Writes pixel(x, y) into each pixel of the top-left w by h of a texture.
+template <typename Pixel>
+void FillTexture(PlatTexture* tex, int w, int h, Pixel pixel)
+{
+    int pitch = 0;
+    uint8_t* row = static_cast<uint8_t*>(PlatTexLock(tex, &pitch));
+    ASSERT_NE(row, nullptr);
+    for (int y = 0; y < h; ++y, row += pitch)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = pixel(x, y);
+            memcpy(row + 4 * x, &p, 4);
+        }
+    PlatTexUnlock(tex);
+}
+
 }  // namespace
 
 class DisplayDeviceTest : public DisplayTest {};
@@ -187,13 +202,7 @@ TEST_F(DisplayDeviceTest, ReplacedPixelsBlendOnceTheyAreNoLongerOpaque)
 {
     PlatTexture* tex = PlatTexCreate(8, 8, PLAT_TEX_ARGB8888);
     ASSERT_NE(tex, nullptr);
-    const auto fill = [&](uint32_t argb) {
-        int pitch = 0;
-        uint8_t* row = static_cast<uint8_t*>(PlatTexLock(tex, &pitch));
-        for (int y = 0; y < 8; ++y, row += pitch)
-            for (int x = 0; x < 8; ++x) memcpy(row + 4 * x, &argb, 4);
-        PlatTexUnlock(tex);
-    };
+    const auto fill = [&](uint32_t argb) { FillTexture(tex, 8, 8, [argb](int, int) { return argb; }); };
     const PlatVertex quad[4] = {{10.0f, 0.0f, 0xFFFFFFFF, 0, 0},
                                 {18.0f, 0.0f, 0xFFFFFFFF, 1, 0},
                                 {18.0f, 8.0f, 0xFFFFFFFF, 1, 1},
@@ -237,13 +246,7 @@ TEST_F(DisplayDeviceTest, ATargetHoldsItsDrawingUntilTheDisplayIsRecreated)
     ASSERT_NE(target, nullptr);
     int pitch = 0;
     EXPECT_EQ(PlatTexLock(target, &pitch), nullptr);
-    uint8_t* row = static_cast<uint8_t*>(PlatTexLock(tex, &pitch));
-    for (int y = 0; y < 4; ++y, row += pitch)
-        for (int x = 0; x < 4; ++x) {
-            const uint32_t half = 0x80FF0000;
-            memcpy(row + 4 * x, &half, 4);
-        }
-    PlatTexUnlock(tex);
+    FillTexture(tex, 4, 4, [](int, int) { return 0x80FF0000u; });
     EXPECT_FALSE(PlatTexHoldsDrawing(target));
     EXPECT_FALSE(PlatDisplayBeginTarget(tex)) << "a texture with pixels of its own";
 
@@ -284,15 +287,8 @@ TEST_F(DisplayDeviceTest, WideSeeThroughRectanglesBlendOverTheFrame)
 {
     PlatTexture* under = PlatTexCreate(800, 600, PLAT_TEX_ARGB8888);
     ASSERT_NE(under, nullptr);
-    int pitch = 0;
-    uint8_t* row = static_cast<uint8_t*>(PlatTexLock(under, &pitch));
     const auto pattern = [](int x, int y) { return 0xFF000000u | uint32_t(x * 7 % 256) << 16 | uint32_t(y * 5 % 256) << 8 | uint32_t((x + y) % 256); };
-    for (int y = 0; y < 600; ++y, row += pitch)
-        for (int x = 0; x < 800; ++x) {
-            const uint32_t p = pattern(x, y);
-            memcpy(row + 4 * x, &p, 4);
-        }
-    PlatTexUnlock(under);
+    FillTexture(under, 800, 600, pattern);
     static const int kFan[6] = {0, 1, 2, 0, 2, 3};
     const struct {
         int l, t, r, b;
@@ -334,10 +330,7 @@ TEST_F(DisplayDeviceTest, AScaledWindowShowsTouchingPicturesWithoutSeams)
 {
     PlatTexture* tex = PlatTexCreate(128, 128, PLAT_TEX_ARGB8888);
     ASSERT_NE(tex, nullptr);
-    int pitch = 0;
-    uint8_t* row = static_cast<uint8_t*>(PlatTexLock(tex, &pitch));
-    for (int y = 0; y < 128; ++y, row += pitch) memset(row, 0xFF, size_t(4) * 128);
-    PlatTexUnlock(tex);
+    FillTexture(tex, 128, 128, [](int, int) { return 0xFFFFFFFFu; });
 
     SDL_SetWindowSize(PlatSdlWindow(), 1024, 768);
     ASSERT_TRUE(PlatDisplayClear(0xFF000000));

@@ -91,25 +91,21 @@ bool CharacterToSet()
     return false;
 }
 
-// The strongest endurance among the opponent's rule characters that could
-// pay for a guard.
-int StrongestGuard()
-{
-    int best = -1;
-    for (int i = 0; i < BlGetDeck(1)->nRuleCount; ++i) {
-        const CardStack* s = BlGetRuleStack(1, i);
-        if (s && s->nPowerCount > 0) best = std::max(best, int(s->pTop->pCard->endurance));
-    }
-    return best;
-}
+// The strongest endurance and the strongest attack among the opponent's rule
+// characters that could pay for a guard; -1 where there is none.
+struct GuardStrength {
+    int endurance = -1;
+    int attack = -1;
+};
 
-// The strongest attack among them.
-int StrongestGuardAttack()
+GuardStrength StrongestGuards()
 {
-    int best = -1;
+    GuardStrength best;
     for (int i = 0; i < BlGetDeck(1)->nRuleCount; ++i) {
         const CardStack* s = BlGetRuleStack(1, i);
-        if (s && s->nPowerCount > 0) best = std::max(best, int(s->pTop->pCard->attack));
+        if (!s || s->nPowerCount <= 0) continue;
+        best.endurance = std::max(best.endurance, int(s->pTop->pCard->endurance));
+        best.attack = std::max(best.attack, int(s->pTop->pCard->attack));
     }
     return best;
 }
@@ -118,7 +114,9 @@ int StrongestGuardAttack()
 // could pay for, or no such guard can destroy it.
 bool WorthAttacking(const BattleCard* card)
 {
-    return card && (card->pCard->attack > StrongestGuard() || StrongestGuardAttack() < card->pCard->endurance);
+    if (!card) return false;
+    const GuardStrength guards = StrongestGuards();
+    return card->pCard->attack > guards.endurance || guards.attack < card->pCard->endurance;
 }
 
 bool WinningAttacker()
