@@ -3,7 +3,8 @@
 // and the window's close, with the save file, the settings, the log and the
 // tagged memory checked from outside between the stages. With
 // ORV_WHOLEGAME_SHOTS naming a folder, each stage leaves a PNG of its screen
-// there, to be looked at.
+// there, to be looked at, and a copy of the save file as the stage left it,
+// from which a player can go on by hand.
 //
 // Every match starts from seeds of its own (the random cursors, the stepped
 // clock's millisecond phase and the scripted player's generator), so a match
@@ -215,6 +216,7 @@ protected:
         const int frames = stepper->Frame() - stageStart;
         road.stages.push_back(std::string(name) + " " + std::to_string(frames));
         stageStart = stepper->Frame();
+        KeepSave(name);
     }
 
     // The stage's picture, once a road for each name.
@@ -226,6 +228,16 @@ protected:
         fs::create_directories(dir);
         const std::string path = (fs::path(dir) / (std::to_string(++shotCount) + "-" + name + ".png")).string();
         ASSERT_TRUE(ToolWriteFramePng(path)) << path;
+    }
+
+    void KeepSave(const std::string& name)
+    {
+        const char* dir = getenv("ORV_WHOLEGAME_SHOTS");
+        if (!shots || !dir || !*dir) return;
+        fs::create_directories(dir);
+        std::string file = "save-after-" + name + ".dat";
+        std::replace(file.begin(), file.end(), ' ', '-');
+        fs::copy_file(game->Dir() / "save.dat", fs::path(dir) / file, fs::copy_options::overwrite_existing);
     }
 
     // Nothing the player should never meet has reached the log.
@@ -599,6 +611,7 @@ void WholeGameTest::PlayTheMatches()
                                       << ": choose new seeds";
         const auto save = ReadSave();
         EXPECT_EQ(save->flags.CheckFlag(kBeatenFlags[i]), 1) << "opponent " << o.npc << " marked beaten";
+        KeepSave("opponent " + std::to_string(o.npc));
         ExpectCleanLog("a match");
     }
     EndStage("matches");
