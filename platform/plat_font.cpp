@@ -5,12 +5,14 @@
 #include FT_FREETYPE_H
 #include <iconv.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "plat_debug.h"
 #include "plat_text.h"
 
 namespace {
@@ -102,10 +104,8 @@ bool FamilyMatches(FcPattern* match, const char* family)
 }
 
 // The font file and face index that stand in for the game's face name.
-bool FindFace(const char* sjisFace, std::string* file, int* index)
+bool MatchFace(const std::string& face, std::string* file, int* index)
 {
-    if (!EnsureLibraries()) return false;
-    const std::string face = PlatSjisToUtf8(sjisFace ? sjisFace : "");
     std::string pattern = face, family = face;
     for (const Substitute& s : kSubstitutes) {
         if (face == s.face) {
@@ -125,9 +125,9 @@ bool FindFace(const char* sjisFace, std::string* file, int* index)
     FcChar8* path = nullptr;
     int faceIndex = 0;
     if (found && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-        if (file) *file = reinterpret_cast<const char*>(path);
+        *file = reinterpret_cast<const char*>(path);
         FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex);
-        if (index) *index = faceIndex & 0xFFFF;
+        *index = faceIndex & 0xFFFF;
     } else {
         found = false;
     }
@@ -135,22 +135,63 @@ bool FindFace(const char* sjisFace, std::string* file, int* index)
     return found;
 }
 
+// Six fonts name two faces: each is matched once.
+struct FaceFile {
+    bool found = false;
+    std::string file;
+    int index = 0;
+};
+std::unordered_map<std::string, FaceFile> g_FaceFiles;
+
+const FaceFile* FindFace(const char* sjisFace)
+{
+    if (!EnsureLibraries()) return nullptr;
+    const std::string face = PlatSjisToUtf8(sjisFace ? sjisFace : "");
+    auto it = g_FaceFiles.find(face);
+    if (it == g_FaceFiles.end()) {
+        FaceFile f;
+        f.found = MatchFace(face, &f.file, &f.index);
+        it = g_FaceFiles.emplace(face, std::move(f)).first;
+    }
+    return it->second.found ? &it->second : nullptr;
+}
+
 }  // namespace
 
 struct PlatFont {
+    // Opened when a glyph is first needed: most of a face's cost at start-up
+    // is in opening it, and a fixed-pitch font measures without it.
     FT_Face face = nullptr;
+    bool faceTried = false;
+    std::string file;
+    int index = 0;
     int height = 0;
     int ascent = 0;
     int half = 0;  // the fixed-pitch advance of a single-byte character
     bool fixedPitch = false;
     std::unordered_map<char32_t, Glyph> glyphs;
 
+    // A face that cannot be opened any more draws nothing.
+    bool OpenFace()
+    {
+        if (faceTried) return face != nullptr;
+        faceTried = true;
+        if (FT_New_Face(g_FtLibrary, file.c_str(), index, &face) != 0) {
+            face = nullptr;
+        } else if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(height)) != 0) {
+            FT_Done_Face(face);
+            face = nullptr;
+        }
+        if (!face) PlatDebugOutput(("PlatFont: cannot open " + file + "\n").c_str());
+        return face != nullptr;
+    }
+
     const Glyph& GetGlyph(char32_t c)
     {
         auto it = glyphs.find(c);
         if (it != glyphs.end()) return it->second;
         Glyph g;
-        if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_NO_BITMAP) == 0) {
+        if (OpenFace() && FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_NO_BITMAP) == 0) {
             const FT_GlyphSlot slot = face->glyph;
             const FT_Bitmap& bm = slot->bitmap;
             g.advance = int((slot->advance.x + 32) >> 6);
@@ -169,30 +210,23 @@ struct PlatFont {
         return glyphs.emplace(c, std::move(g)).first->second;
     }
 
-    int Advance(const Glyph& g, size_t bytes) const
-    {
-        if (!fixedPitch) return g.advance;
-        return bytes == 2 ? half * 2 : half;
-    }
+    int FixedAdvance(size_t bytes) const { return bytes == 2 ? half * 2 : half; }
+
+    int Advance(const Glyph& g, size_t bytes) const { return fixedPitch ? FixedAdvance(bytes) : g.advance; }
 };
 
-bool PlatFontFamilyInstalled(const char* sjisFace) { return FindFace(sjisFace, nullptr, nullptr); }
+bool PlatFontFamilyInstalled(const char* sjisFace) { return FindFace(sjisFace) != nullptr; }
 
 PlatFont* PlatFontCreate(const char* sjisFace, int height, bool fixedPitch)
 {
     if (height < 1 || height > 256) return nullptr;
-    std::string file;
-    int index = 0;
-    if (!FindFace(sjisFace, &file, &index)) return nullptr;
+    const FaceFile* found = FindFace(sjisFace);
+    // The match comes from fontconfig's cache, which may name a file that is gone.
+    if (!found || access(found->file.c_str(), R_OK) != 0) return nullptr;
     EnsureCp932Table();
-    FT_Face face = nullptr;
-    if (FT_New_Face(g_FtLibrary, file.c_str(), index, &face) != 0) return nullptr;
-    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(height)) != 0) {
-        FT_Done_Face(face);
-        return nullptr;
-    }
     PlatFont* font = new PlatFont;
-    font->face = face;
+    font->file = found->file;
+    font->index = found->index;
     font->height = height;
     // The Japanese faces put the ideographic em box's top at 0.88 em.
     font->ascent = (height * 88 + 50) / 100;
@@ -204,7 +238,7 @@ PlatFont* PlatFontCreate(const char* sjisFace, int height, bool fixedPitch)
 void PlatFontDestroy(PlatFont* font)
 {
     if (!font) return;
-    FT_Done_Face(font->face);
+    if (font->face) FT_Done_Face(font->face);
     delete font;
 }
 
@@ -216,7 +250,7 @@ bool PlatFontMeasure(PlatFont* font, const char* sjis, size_t len, int* width, i
     for (size_t i = 0; i < len;) {
         size_t used = 1;
         const char32_t c = NextChar(s, len, i, &used);
-        w += font->Advance(font->GetGlyph(c), used);
+        w += font->fixedPitch ? font->FixedAdvance(used) : font->GetGlyph(c).advance;
         i += used;
     }
     if (width) *width = w;
@@ -274,6 +308,7 @@ bool PlatFontDraw(PlatFont* font, const char* sjis, size_t len, int x, int y, ui
 
 void PlatFontShutdown()
 {
+    g_FaceFiles.clear();
     if (g_FtLibrary) FT_Done_FreeType(g_FtLibrary);
     g_FtLibrary = nullptr;
     if (g_bFcReady) FcFini();

@@ -16,7 +16,9 @@ bool PlatFontFamilyInstalled(const char* sjisFace);
 // height: the cell height in pixels (the face's em box). fixedPitch: every
 // single-byte character advances by half the cell (rounded up) and every
 // double-byte one by twice that, whatever the face's own advances.
-// Answers null when no face can be loaded.
+// Answers null when no installed face stands in for the name. The face's file
+// is opened when a glyph is first needed; one that cannot be opened then draws
+// nothing.
 PlatFont* PlatFontCreate(const char* sjisFace, int height, bool fixedPitch);
 void PlatFontDestroy(PlatFont* font);
 
