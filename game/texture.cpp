@@ -139,10 +139,12 @@ TEXTRANSFORM TransformOf(const SPRITEDRAW* sprite, uint32_t width, uint32_t heig
     return t;
 }
 
-bool SameWay(const TEXSCALEDCOPY& c, const SPRITEDRAW& s)
+uint32_t FlipsOf(const SPRITEDRAW& s) { return s.flags & (SPRFLAG_FLIPX | SPRFLAG_FLIPY); }
+
+bool SameWay(const TEXSCALEDCOPY& c, const SPRITEDRAW& s, uint32_t diffuse, bool transformed)
 {
-    return c.rotX == s.rotX && c.rotY == s.rotY && c.rotZ == s.rotZ && c.scale == s.scale &&
-           c.flips == (s.flags & (SPRFLAG_FLIPX | SPRFLAG_FLIPY));
+    if (c.transformed != transformed || c.flips != FlipsOf(s) || c.diffuse != diffuse) return false;
+    return !transformed || (c.rotX == s.rotX && c.rotY == s.rotY && c.rotZ == s.rotZ && c.scale == s.scale);
 }
 
 // Every copy that holds a picture, under the texture-list lock: a texture
@@ -185,6 +187,19 @@ bool ReserveCopyBytes(size_t bytes, uint32_t frame)
         }
     }
     return g_nCopyBytes + bytes <= TEX_COPY_BUDGET;
+}
+
+// The copy's texture, made within the budget where it has none yet.
+bool MakeCopyPicture(TEXSCALEDCOPY& copy, int width, int height)
+{
+    if (copy.picture) return true;
+    if (!ReserveCopyBytes(CopyBytes(width, height), copy.lastFrame)) return false;
+    copy.picture = PlatTexCreateTarget(width, height);
+    if (!copy.picture) return false;
+    copy.width = width;
+    copy.height = height;
+    RegisterCopy(&copy);
+    return true;
 }
 
 }  // namespace
@@ -309,6 +324,10 @@ int CPackTexture::DrawPlain(const SPRITEDRAW* sprite)
     const uint32_t diffuse = DiffuseGrey(sprite);
     // Blended at alpha 0, nothing of the picture shows.
     if (!diffuse) return 1;
+    // The renderer turns a flipped picture over through a picture of its own
+    // on every draw, and modulates a see-through one the slow way: a copy
+    // already turned over or modulated is blended in one plain copy.
+    if ((FlipsOf(*sprite) || diffuse != 0xFFFFFFFF) && DrawCopy(sprite, diffuse, nullptr)) return 1;
     for (uint32_t i = 0; i < m_nTiles; ++i) {
         if (!m_vTile[i]) continue;
         uint32_t cx, cy, w, h;
@@ -329,7 +348,7 @@ int CPackTexture::DrawTransformed(const SPRITEDRAW* sprite)
     const uint32_t diffuse = DiffuseGrey(sprite);
     if (!diffuse) return 1;
     const TEXTRANSFORM transform = TransformOf(sprite, m_dwWidth, m_dwHeight);
-    if (diffuse == 0xFFFFFFFF && DrawCopy(sprite, transform)) return 1;
+    if (diffuse == 0xFFFFFFFF && DrawCopy(sprite, diffuse, &transform)) return 1;
     for (uint32_t i = 0; i < m_nTiles; ++i) {
         if (!m_vTile[i]) continue;
         PlatVertex v[4];
@@ -359,13 +378,13 @@ void CPackTexture::TileQuad(uint32_t tile, const SPRITEDRAW* sprite, const TEXTR
     SetQuadUv(quad, float(w) / float(m_vTileSize[tile].width), float(h) / float(m_vTileSize[tile].height), sprite->flags);
 }
 
-bool CPackTexture::DrawCopy(const SPRITEDRAW* sprite, const TEXTRANSFORM& transform)
+bool CPackTexture::DrawCopy(const SPRITEDRAW* sprite, uint32_t diffuse, const TEXTRANSFORM* transform)
 {
     if (!m_nTiles || !PlatDisplayGetCaps().targets) return false;
     const uint32_t frame = DrawListGetFrame();
     TEXSCALEDCOPY* copy = nullptr;
     for (TEXSCALEDCOPY& c : m_Copy) {
-        if (c.used && SameWay(c, *sprite)) copy = &c;
+        if (c.used && SameWay(c, *sprite, diffuse, transform != nullptr)) copy = &c;
     }
     if (!copy) {
         // A way seen for the first time is only noted: a turn or a zoom in
@@ -376,11 +395,13 @@ bool CPackTexture::DrawCopy(const SPRITEDRAW* sprite, const TEXTRANSFORM& transf
         FreeCopy(slot);
         slot = TEXSCALEDCOPY{};
         slot.used = true;
+        slot.transformed = transform != nullptr;
         slot.rotX = sprite->rotX;
         slot.rotY = sprite->rotY;
         slot.rotZ = sprite->rotZ;
         slot.scale = sprite->scale;
-        slot.flips = sprite->flags & (SPRFLAG_FLIPX | SPRFLAG_FLIPY);
+        slot.flips = FlipsOf(*sprite);
+        slot.diffuse = diffuse;
         slot.lastFrame = frame;
         return false;
     }
@@ -395,7 +416,27 @@ bool CPackTexture::DrawCopy(const SPRITEDRAW* sprite, const TEXTRANSFORM& transf
                           0xFFFFFFFF, false, false);
 }
 
-bool CPackTexture::BuildCopy(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, const TEXTRANSFORM& transform)
+bool CPackTexture::BuildCopy(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, const TEXTRANSFORM* transform)
+{
+    if (transform) return BuildTransformedCopy(copy, sprite, *transform);
+    if (!(float(m_dwWidth) * float(m_dwHeight) <= float(TEX_COPY_MAX_PIXELS)) || !MakeCopyPicture(copy, int(m_dwWidth), int(m_dwHeight)))
+        return false;
+    if (!PlatDisplayBeginTarget(copy.picture)) return false;
+    const bool flipX = (sprite->flags & SPRFLAG_FLIPX) != 0, flipY = (sprite->flags & SPRFLAG_FLIPY) != 0;
+    for (uint32_t i = 0; i < m_nTiles; ++i) {
+        if (!m_vTile[i]) continue;
+        uint32_t cx, cy, w, h;
+        TileRect(i, &cx, &cy, &w, &h);
+        const int x = flipX ? int(m_dwWidth - cx - w) : int(cx), y = flipY ? int(m_dwHeight - cy - h) : int(cy);
+        // Unblended, so the copy holds the modulated colours and alpha for its own blend.
+        PlatDrawSprite(m_vTile[i], x, y, int(w), int(h), copy.diffuse, flipX, flipY, PLAT_BLEND_NONE);
+    }
+    PlatDisplayEndTarget();
+    copy.dx = copy.dy = 0;
+    return true;
+}
+
+bool CPackTexture::BuildTransformedCopy(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, const TEXTRANSFORM& transform)
 {
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     for (uint32_t i = 0; i < m_nTiles; ++i) {
@@ -410,16 +451,7 @@ bool CPackTexture::BuildCopy(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, cons
     // spare on the far sides keeps every such centre inside the copy.
     const float x0 = std::floor(minX), y0 = std::floor(minY);
     const float w = std::ceil(maxX) - x0 + 1, h = std::ceil(maxY) - y0 + 1;
-    if (!(w * h <= float(TEX_COPY_MAX_PIXELS))) return false;
-    const int width = int(w), height = int(h);
-    if (!copy.picture) {
-        if (!ReserveCopyBytes(CopyBytes(width, height), copy.lastFrame)) return false;
-        copy.picture = PlatTexCreateTarget(width, height);
-        if (!copy.picture) return false;
-        copy.width = width;
-        copy.height = height;
-        RegisterCopy(&copy);
-    }
+    if (!(w * h <= float(TEX_COPY_MAX_PIXELS)) || !MakeCopyPicture(copy, int(w), int(h))) return false;
     if (!PlatDisplayBeginTarget(copy.picture)) return false;
     for (uint32_t i = 0; i < m_nTiles; ++i) {
         if (!m_vTile[i]) continue;

@@ -42,14 +42,17 @@ struct TEXTILESIZE {
     int32_t width, height;  // the tile texture's size, which may exceed the tile's pixels
 };
 
-// One way of drawing a picture transformed (its turns, scale and flips) and,
-// once the picture was drawn that way twice, the picture drawn that way into
-// one texture of its size on screen, copied from then on in one call.
+// One way of drawing a picture (plain with its flips and alpha, or
+// transformed with its turns, scale and flips) and, once the picture was
+// drawn that way twice, the picture drawn that way into one texture of its
+// size on screen, copied from then on in one call.
 struct TEXSCALEDCOPY {
     bool used = false;
     bool refused = false;  // no copy for this way: too large, over the budget, no targets
+    bool transformed = false;
     float rotX = 0, rotY = 0, rotZ = 0, scale = 0;
-    uint32_t flips = 0;  // SPRFLAG_FLIPX, SPRFLAG_FLIPY
+    uint32_t flips = 0;    // SPRFLAG_FLIPX, SPRFLAG_FLIPY
+    uint32_t diffuse = 0;  // the grey that modulates the picture, its alpha included
     uint32_t lastFrame = 0;
     PlatTexture* picture = nullptr;
     int dx = 0, dy = 0;  // the copy's top-left corner from the record's position
@@ -94,10 +97,11 @@ protected:
     void TileRect(uint32_t tile, uint32_t* x, uint32_t* y, uint32_t* w, uint32_t* h) const;
     // The tile's quad on screen under the record's transform.
     void TileQuad(uint32_t tile, const SPRITEDRAW* sprite, const TEXTRANSFORM& transform, PlatVertex quad[4]) const;
-    // A transformed record drawn from its way's copy; false where it must be
-    // drawn tile by tile.
-    bool DrawCopy(const SPRITEDRAW* sprite, const TEXTRANSFORM& transform);
-    bool BuildCopy(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, const TEXTRANSFORM& transform);
+    // A record drawn from its way's copy; false where it must be drawn tile
+    // by tile. Without a transform the record is drawn plain.
+    bool DrawCopy(const SPRITEDRAW* sprite, uint32_t diffuse, const TEXTRANSFORM* transform);
+    bool BuildCopy(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, const TEXTRANSFORM* transform);
+    bool BuildTransformedCopy(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, const TEXTRANSFORM& transform);
     void FreeCopies();
 
     std::vector<PlatTexture*> m_vTile;
@@ -109,7 +113,8 @@ protected:
     uint32_t m_nTiles = 0;
     uint32_t m_nTileSize = 0;
     // One picture is drawn several ways in one frame: the card back in the
-    // four quarter turns, a card on the board and in a battle.
+    // four quarter turns, a card on the board and in a battle, a side's
+    // pictures turned over for the other side.
     TEXSCALEDCOPY m_Copy[4];
 };
 

@@ -19,6 +19,10 @@ struct PlatTexture {
     std::vector<uint8_t> pixels;  // empty once the renderer holds them
     bool dirty = false;
     bool opaque = false;  // no pixel of the last upload lets anything through
+    // A rectangle of texels that are all opaque, grown from the centre
+    // (empty when the centre lets the background through): drawn at full
+    // alpha it is copied, and only the texels around it are blended.
+    SDL_Rect solid = {0, 0, 0, 0};
     bool target = false;  // drawn into by the renderer; no pixels of its own
     bool drawn = false;   // a target that was drawn into by the renderer of generation
     SDL_Texture* gpu = nullptr;
@@ -67,7 +71,11 @@ ColourStrip g_Strips[kStripNum];
 uint64_t g_nStripUses = 0;
 // Where the draws went before PlatDisplayBeginTarget.
 SDL_Texture* g_pTargetBefore = nullptr;
+PlatTexture* g_pTarget = nullptr;
 bool g_bInTarget = false;
+// An opaque rectangle smaller than this is blended with the rest: copying
+// it apart would cost more calls than its blend.
+constexpr int kSolidMinPixels = 256;
 
 int ResetWatch(void*, SDL_Event* event)
 {
@@ -95,25 +103,57 @@ Uint32 SdlFormat(PlatTexFormat format)
     }
 }
 
-bool AllOpaque(const PlatTexture& t)
+// The texels opaque(x, y) holds for, as a rectangle grown from the centre
+// one row or column at a time on every side that stays opaque: a card's
+// rounded corners stop the rows above and below them, and see-through edges
+// stop their side.
+template <typename Opaque>
+SDL_Rect GrowSolid(int w, int h, Opaque opaque)
 {
-    for (int y = 0; y < t.height; ++y) {
-        const uint8_t* row = t.pixels.data() + size_t(y) * t.pitch;
-        for (int x = 0; x < t.width; ++x) {
-            bool opaque;
-            if (t.format == PLAT_TEX_ARGB8888) {
-                uint32_t p;
-                memcpy(&p, row + 4 * x, 4);
-                opaque = p >> 24 == 0xFF;
-            } else {
-                uint16_t p;
-                memcpy(&p, row + 2 * x, 2);
-                opaque = t.format == PLAT_TEX_ARGB1555 ? (p & 0x8000) != 0 : p >> 12 == 0xF;
-            }
-            if (!opaque) return false;
-        }
+    int l = w / 2, t = h / 2;
+    if (w < 1 || h < 1 || !opaque(l, t)) return SDL_Rect{0, 0, 0, 0};
+    int r = l + 1, b = t + 1;
+    const auto column = [&](int x) {
+        for (int y = t; y < b; ++y)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    const auto row = [&](int y) {
+        for (int x = l; x < r; ++x)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    for (bool grew = true; grew;) {
+        grew = false;
+        if (l > 0 && column(l - 1)) --l, grew = true;
+        if (t > 0 && row(t - 1)) --t, grew = true;
+        if (r < w && column(r)) ++r, grew = true;
+        if (b < h && row(b)) ++b, grew = true;
     }
-    return true;
+    return SDL_Rect{l, t, r - l, b - t};
+}
+
+void FindSolid(PlatTexture& t)
+{
+    t.solid = GrowSolid(t.width, t.height, [&t](int x, int y) {
+        const uint8_t* p = t.pixels.data() + size_t(y) * t.pitch + size_t(x) * BytesPerPixel(t.format);
+        if (t.format == PLAT_TEX_ARGB8888) return p[3] == 0xFF;
+        const uint16_t v = uint16_t(p[0] | p[1] << 8);
+        return t.format == PLAT_TEX_ARGB1555 ? (v & 0x8000) != 0 : v >> 12 == 0xF;
+    });
+    t.opaque = t.solid.w == t.width && t.solid.h == t.height;
+}
+
+// What was drawn into the current target, read back once to find its opaque texels.
+void FindTargetSolid(PlatTexture& t)
+{
+    t.solid = SDL_Rect{0, 0, 0, 0};
+    t.opaque = false;
+    std::vector<uint32_t> argb(size_t(t.width) * t.height);
+    const SDL_Rect all{0, 0, t.width, t.height};
+    if (SDL_RenderReadPixels(g_pRenderer, &all, SDL_PIXELFORMAT_ARGB8888, argb.data(), t.width * 4) != 0) return;
+    t.solid = GrowSolid(t.width, t.height, [&](int x, int y) { return argb[size_t(y) * t.width + x] >> 24 == 0xFF; });
+    t.opaque = t.solid.w == t.width && t.solid.h == t.height;
 }
 
 // Brings a texture's pixels to the renderer; main thread only.
@@ -127,7 +167,7 @@ SDL_Texture* Upload(PlatTexture* t)
         t->dirty = true;
     }
     if (!t->dirty) return t->gpu;
-    t->opaque = AllOpaque(*t);
+    FindSolid(*t);
     // An opaque 32-bit picture is kept in the window's own format (its
     // alpha byte is ignored), so that the software renderer's unblended
     // copies and triangles take their straight paths.
@@ -444,6 +484,7 @@ bool PlatDisplayBeginTarget(PlatTexture* target)
     SDL_Texture* before = SDL_GetRenderTarget(g_pRenderer);
     if (SDL_SetRenderTarget(g_pRenderer, target->gpu) != 0) return false;
     g_pTargetBefore = before;
+    g_pTarget = target;
     g_bInTarget = true;
     target->drawn = true;
     SDL_SetRenderDrawColor(g_pRenderer, 0, 0, 0, 0);
@@ -454,8 +495,10 @@ bool PlatDisplayBeginTarget(PlatTexture* target)
 void PlatDisplayEndTarget()
 {
     if (!g_pRenderer || !g_bInTarget) return;
+    FindTargetSolid(*g_pTarget);
     SDL_SetRenderTarget(g_pRenderer, g_pTargetBefore);
     g_pTargetBefore = nullptr;
+    g_pTarget = nullptr;
     g_bInTarget = false;
 }
 
@@ -492,19 +535,54 @@ bool PlatDrawTriangles(PlatTexture* texture, const PlatVertex* vertices, int cou
     return SDL_RenderGeometry(g_pRenderer, sdlTex, g_Vertices.data(), count, indices, indexCount) == 0;
 }
 
-bool PlatDrawSprite(PlatTexture* texture, int x, int y, int w, int h, uint32_t argb, bool flipX, bool flipY)
+namespace {
+
+// The texels src of a sprite of w by h drawn at (x, y), where the flips put them.
+bool CopyPart(SDL_Texture* texture, const SDL_Rect& src, int x, int y, int w, int h, bool flipX, bool flipY)
+{
+    const SDL_Rect dst{x + (flipX ? w - src.x - src.w : src.x), y + (flipY ? h - src.y - src.h : src.y), src.w, src.h};
+    if (!flipX && !flipY) return SDL_RenderCopy(g_pRenderer, texture, &src, &dst) == 0;
+    const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    return SDL_RenderCopyEx(g_pRenderer, texture, &src, &dst, 0.0, nullptr, SDL_RendererFlip(flip)) == 0;
+}
+
+// A sprite at full alpha with an opaque rectangle inside: that rectangle
+// copied, the four sides around it blended. False where it is drawn whole:
+// a flipped part is turned through a picture of its own, so a flipped
+// sprite is cheaper in one part.
+bool DrawAroundSolid(const PlatTexture* t, SDL_Texture* texture, int x, int y, int w, int h, bool flipped)
+{
+    const SDL_Rect whole{0, 0, w, h};
+    SDL_Rect solid;
+    if (flipped || t->opaque || !SDL_IntersectRect(&t->solid, &whole, &solid) || solid.w * solid.h < kSolidMinPixels)
+        return false;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    bool ok = CopyPart(texture, solid, x, y, w, h, false, false);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    const SDL_Rect sides[4] = {{0, 0, w, solid.y},
+                               {0, solid.y + solid.h, w, h - solid.y - solid.h},
+                               {0, solid.y, solid.x, solid.h},
+                               {solid.x + solid.w, solid.y, w - solid.x - solid.w, solid.h}};
+    for (const SDL_Rect& side : sides)
+        if (side.w > 0 && side.h > 0) ok = CopyPart(texture, side, x, y, w, h, false, false) && ok;
+    return ok;
+}
+
+}  // namespace
+
+bool PlatDrawSprite(PlatTexture* texture, int x, int y, int w, int h, uint32_t argb, bool flipX, bool flipY,
+                    PlatBlend blend)
 {
     if (!g_pRenderer || !texture) return false;
     SDL_Texture* sdlTex = Upload(texture);
     if (!sdlTex) return false;
     const SDL_Color c = ToSdlColor(argb);
-    SDL_SetTextureBlendMode(sdlTex, BlendFor(texture, PLAT_BLEND_ALPHA, c.a == 0xFF));
     SDL_SetTextureColorMod(sdlTex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(sdlTex, c.a);
-    const SDL_Rect src{0, 0, w, h}, dst{x, y, w, h};
-    if (!flipX && !flipY) return SDL_RenderCopy(g_pRenderer, sdlTex, &src, &dst) == 0;
-    const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-    return SDL_RenderCopyEx(g_pRenderer, sdlTex, &src, &dst, 0.0, nullptr, SDL_RendererFlip(flip)) == 0;
+    if (blend == PLAT_BLEND_ALPHA && c.a == 0xFF && DrawAroundSolid(texture, sdlTex, x, y, w, h, flipX || flipY))
+        return true;
+    SDL_SetTextureBlendMode(sdlTex, BlendFor(texture, blend, c.a == 0xFF));
+    return CopyPart(sdlTex, SDL_Rect{0, 0, w, h}, x, y, w, h, flipX, flipY);
 }
 
 bool PlatDrawLines(const PlatVertex* vertices, int count, bool strip, PlatBlend blend)

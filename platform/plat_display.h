@@ -97,8 +97,10 @@ bool PlatDrawTriangles(PlatTexture* texture, const PlatVertex* vertices, int cou
                        int indexCount, PlatBlend blend);
 // The texels (0, 0) to (w, h) of the texture onto the pixels (x, y) to
 // (x + w, y + h), mirrored by the flips and modulated by argb: the quad of an
-// unscaled, unrotated sprite, drawn the fast way.
-bool PlatDrawSprite(PlatTexture* texture, int x, int y, int w, int h, uint32_t argb, bool flipX, bool flipY);
+// unscaled, unrotated sprite, drawn the fast way. Unblended, the modulated
+// texels replace the pixels, alpha and all (into a target).
+bool PlatDrawSprite(PlatTexture* texture, int x, int y, int w, int h, uint32_t argb, bool flipX, bool flipY,
+                    PlatBlend blend = PLAT_BLEND_ALPHA);
 // Line segments between vertex pairs (strip: between neighbours), each in
 // the colour of its first vertex.
 bool PlatDrawLines(const PlatVertex* vertices, int count, bool strip, PlatBlend blend);

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "display.h"
@@ -320,6 +322,82 @@ TEST_F(DisplayDeviceTest, WideSeeThroughRectanglesBlendOverTheFrame)
                 }
             }
         EXPECT_EQ(wrong, 0) << c.l << " " << c.t << " " << c.r << " " << c.b << " " << std::hex << c.argb;
+    }
+    PlatTexDestroy(under);
+}
+
+// A picture drawn at full alpha has its opaque inside copied and only the
+// rest blended: every pixel still shows its texel blended by the texel's own
+// alpha over what lay below, drawn from the picture's pixels or from a
+// target it was drawn into, flipped or not. At half alpha all of it blends.
+TEST_F(DisplayDeviceTest, PicturesWithAnOpaqueInsideBlendOnlyAroundIt)
+{
+    PlatTexture* under = PlatTexCreate(800, 600, PLAT_TEX_ARGB8888);
+    ASSERT_NE(under, nullptr);
+    const auto floor = [](int x, int y) { return 0xFF000000u | uint32_t(x * 7 % 256) << 16 | uint32_t(y * 5 % 256) << 8 | uint32_t((x + y) % 256); };
+    FillTexture(under, 800, 600, floor);
+    const struct {
+        const char* name;
+        int w, h;
+        std::function<int(int x, int y, int w, int h)> alpha;
+    } cases[] = {
+        {"opaque", 40, 30, [](int, int, int, int) { return 0xFF; }},
+        {"rounded corners", 71, 101,
+         [](int x, int y, int w, int h) {
+             const int dx = std::max({6 - x, x - (w - 7), 0}), dy = std::max({6 - y, y - (h - 7), 0});
+             const int d = dx * dx + dy * dy;
+             return d > 36 ? 0 : d > 25 ? 0x80 : 0xFF;
+         }},
+        {"see-through edges", 64, 48, [](int x, int y, int w, int h) { return x >= w - 4 ? 0 : x == 0 || y == h - 1 ? 0x80 : 0xFF; }},
+        {"a hole off the centre", 50, 50, [](int x, int y, int, int) { return x == 31 && y == 20 ? 0 : 0xFF; }},
+        {"an opaque inside a see-through frame", 40, 40,
+         [](int x, int y, int w, int h) { return x < 4 || y < 4 || x >= w - 4 || y >= h - 4 ? 0x20 : 0xFF; }},
+        {"a see-through centre", 40, 40, [](int x, int y, int, int) { return x == 20 && y == 20 ? 0x80 : 0xFF; }},
+        {"fully see-through", 32, 32, [](int, int, int, int) { return 0; }},
+        {"half alpha", 48, 48, [](int, int, int, int) { return 0x80; }},
+        {"one opaque pixel", 1, 1, [](int, int, int, int) { return 0xFF; }},
+        {"one see-through pixel", 1, 1, [](int, int, int, int) { return 0x40; }},
+    };
+    enum Way { STRAIGHT, FLIPPED, FROM_TARGET, TARGET_FLIPPED, HALF_ALPHA, WAY_NUM };
+    const char* const kWayNames[WAY_NUM] = {"straight", "flipped", "from a target", "a target flipped", "at half alpha"};
+    const int x0 = 101, y0 = 57;
+    for (const auto& c : cases) {
+        const auto texel = [&](int x, int y) {
+            return uint32_t(c.alpha(x, y, c.w, c.h)) << 24 | uint32_t((x * 13 + y * 29) % 256) << 16 | uint32_t((x * 3 + y * 7) % 256) << 8 | 0x40u;
+        };
+        PlatTexture* tex = PlatTexCreate(c.w, c.h, PLAT_TEX_ARGB8888);
+        PlatTexture* target = PlatTexCreateTarget(c.w, c.h);
+        ASSERT_NE(tex, nullptr);
+        ASSERT_NE(target, nullptr);
+        FillTexture(tex, c.w, c.h, texel);
+        ASSERT_TRUE(PlatDisplayBeginTarget(target));
+        ASSERT_TRUE(PlatDrawSprite(tex, 0, 0, c.w, c.h, 0xFFFFFFFF, false, false, PLAT_BLEND_NONE));
+        PlatDisplayEndTarget();
+        for (int way = 0; way < WAY_NUM; ++way) {
+            const bool flipped = way == FLIPPED || way == TARGET_FLIPPED;
+            const int mod = way == HALF_ALPHA ? 0x80 : 0xFF;
+            ASSERT_TRUE(PlatDisplayClear(0xFF000000));
+            ASSERT_TRUE(PlatDrawSprite(under, 0, 0, 800, 600, 0xFFFFFFFF, false, false));
+            PlatTexture* drawn = way == FROM_TARGET || way == TARGET_FLIPPED ? target : tex;
+            ASSERT_TRUE(PlatDrawSprite(drawn, x0, y0, c.w, c.h, uint32_t(mod) * 0x01010101u, flipped, flipped));
+            std::vector<uint32_t> px;
+            ASSERT_TRUE(PlatDisplayReadPixels(x0 - 2, y0 - 2, c.w + 4, c.h + 4, px));
+            int wrong = 0;
+            for (int y = -2; y < c.h + 2; ++y)
+                for (int x = -2; x < c.w + 2; ++x) {
+                    const bool inside = x >= 0 && x < c.w && y >= 0 && y < c.h;
+                    const uint32_t s = inside ? texel(flipped ? c.w - 1 - x : x, flipped ? c.h - 1 - y : y) : 0;
+                    const int a = Channel(s, 3) * mod / 255;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const int d = Channel(floor(x0 + x, y0 + y), ch), sc = Channel(s, ch) * mod / 255;
+                        const int want = (sc * a + d * (255 - a)) / 255;
+                        if (std::abs(Channel(px[size_t(y + 2) * size_t(c.w + 4) + size_t(x + 2)], ch) - want) > 2) ++wrong;
+                    }
+                }
+            EXPECT_EQ(wrong, 0) << c.name << ", " << kWayNames[way];
+        }
+        PlatTexDestroy(target);
+        PlatTexDestroy(tex);
     }
     PlatTexDestroy(under);
 }

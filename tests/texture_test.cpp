@@ -233,33 +233,40 @@ TEST_F(TextureTest, PicturesDrawnFromTheirCopiesLookAsDrawnTileByTile)
     ASSERT_EQ(tex.Create(block.data(), uint32_t(block.size())), 1);
     ASSERT_EQ(floor.Create(under.data(), uint32_t(under.size())), 1);
     constexpr float kPi = std::numbers::pi_v<float>;
+    constexpr uint32_t kTurned = SPRFLAG_TRANSFORM;
     const struct {
+        uint32_t flags;  // turned, flipped, at half alpha
         float scale, rotZ;
-        uint32_t flips;
     } ways[] = {
-        {0.25f, 0, 0},           {0.25f, kPi / 2, 0},       {0.25f, kPi, 0},
-        {0.25f, kPi * 1.5f, 0},  {0.5f, 0, 0},              {0.5f, kPi, 0},
-        {0.25f, 0, SPRFLAG_FLIPX}, {0.5f, kPi / 2, SPRFLAG_FLIPY}, {0.3f, 0.4f, 0},
+        {kTurned, 0.25f, 0},          {kTurned, 0.25f, kPi / 2},      {kTurned, 0.25f, kPi},
+        {kTurned, 0.25f, kPi * 1.5f}, {kTurned, 0.5f, 0},             {kTurned, 0.5f, kPi},
+        {kTurned | SPRFLAG_FLIPX, 0.25f, 0}, {kTurned | SPRFLAG_FLIPY, 0.5f, kPi / 2}, {kTurned, 0.3f, 0.4f},
+        {SPRFLAG_FLIPX, 1, 0},        {SPRFLAG_FLIPX | SPRFLAG_FLIPY, 1, 0}, {SPRFLAG_ALPHA, 1, 0},
+        {SPRFLAG_FLIPY, 1, 0},        {SPRFLAG_ALPHA | SPRFLAG_FLIPY, 1, 0},
     };
     for (const auto& w : ways) {
         SPRITEDRAW back = Sprite(&floor, 100, 100, 600);
-        SPRITEDRAW s = Sprite(&tex, 137, 151, 690, SPRFLAG_TRANSFORM | w.flips);
+        SPRITEDRAW s = Sprite(&tex, 137, 151, 690, w.flags);
         s.scale = w.scale;
         s.rotZ = w.rotZ;
+        s.alpha = 0.5f;
         const auto draw = [&] {
             DrawListPushSprite(&back);
             DrawListPushSprite(&s);
         };
+        // A plain picture is copied texel for texel; a turned one may take
+        // texels one apart at a tile's rounding, which stay inside their block.
+        const bool turned = (w.flags & kTurned) != 0;
+        const auto seen = [&] { return turned ? Frame(100, 100, 300, 300) : Frame(137, 151, 280, 400); };
         DrawFrame(draw);
-        const std::vector<uint32_t> tiled = Frame(100, 100, 300, 300);
+        const std::vector<uint32_t> tiled = seen();
         const size_t before = TexGetCopyBytes();
         for (int frame = 2; frame <= 3; ++frame) {
             DrawFrame(draw);
-            // Texels chosen one apart at a tile's rounding stay inside their block.
-            EXPECT_LE(Differing(Frame(100, 100, 300, 300), tiled), 300 * 300 / 100)
-                << w.scale << " " << w.rotZ << " " << w.flips << " frame " << frame;
+            EXPECT_LE(Differing(seen(), tiled), turned ? 300 * 300 / 100 : 0)
+                << std::hex << w.flags << std::dec << " " << w.scale << " " << w.rotZ << " frame " << frame;
         }
-        EXPECT_GT(TexGetCopyBytes(), before) << w.scale << " " << w.rotZ << " drawn from a copy";
+        EXPECT_GT(TexGetCopyBytes(), before) << std::hex << w.flags << std::dec << " " << w.scale << " " << w.rotZ << " drawn from a copy";
     }
 }
 
