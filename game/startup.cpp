@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -258,6 +259,7 @@ const TEXTBL MenuTexTable[MENU_SPRITE_NUM + 1] = {
 struct MENUWORK {
     SPRITEDRAW spr[MENU_SPRITE_NUM];
     TEXTBL tex[MENU_SPRITE_NUM + 1];
+    int loaded;  // rows of tex read so far; sprite i shows row i
 };
 
 const SPRLAYOUT MenuSprLayout[MENU_SPRITE_NUM] = {
@@ -298,6 +300,22 @@ int g_MenuKeyItems[MENU_BTN_NUM] = {};
 int g_nMenuKeyItems = 0;
 HitArea* const* g_ppMenuAreas = g_pMenuListNoStory;
 SPRITEDRAW* g_pMenuSpr = nullptr;
+MENUWORK* g_pMenuWork = nullptr;
+
+// The opening shows its own picture only: the program's first frame waits
+// for that one alone, and the others are read while it holds, one a frame,
+// and all of them before the title shows.
+void MenuLoadPictures(MENUWORK* work, int rows)
+{
+    if (!work) return;
+    for (; work->loaded < std::min(rows, MENU_SPRITE_NUM); work->loaded++) {
+        const int row = work->loaded;
+        TEXTBL one[2] = {work->tex[row], MenuTexTable[MENU_SPRITE_NUM]};
+        TexTblLoad(one);
+        work->tex[row] = one[0];
+        SprSetTexture(work->spr[row], work->tex[row].pTexture);
+    }
+}
 
 bool InArea(const HitArea* area, const INPUTSTATE* input)
 {
@@ -463,10 +481,11 @@ int MenuInitCB(TASKDESC* task)
     if (work) {
         memset(work, 0, sizeof(MENUWORK));
         memcpy(work->tex, MenuTexTable, sizeof MenuTexTable);
-        TexTblLoad(work->tex);
         TexTblSetupSpr(work->tex, MenuSprLayout, work->spr, MENU_SPRITE_NUM);
+        MenuLoadPictures(work, 1);
     }
     task->work = work;
+    g_pMenuWork = work;
     g_pMenuSpr = work ? work->spr : nullptr;
     g_iMenuSel = -1;
     g_ppMenuAreas = g_pMenuListNoStory;
@@ -478,6 +497,7 @@ int MenuReleaseCB(TASKDESC* task)
     auto* work = static_cast<MENUWORK*>(task->work);
     if (work) {
         if (g_pMenuSpr == work->spr) g_pMenuSpr = nullptr;
+        if (g_pMenuWork == work) g_pMenuWork = nullptr;
         TexTblRelease(work->tex);
         g_Memory.Free(work, kMenuTag);
     }
@@ -507,6 +527,7 @@ int MenuExec(TASKDESC* task)
         task->progno = kStepOpeningHold;
         break;
     case kStepOpeningHold:
+        if (auto* work = static_cast<MENUWORK*>(task->work)) MenuLoadPictures(work, work->loaded + 1);
         if (--g_nMenuCounter > 0) break;
         g_Fade.m_dwFlags |= FADE_WHITE;
         g_Fade.Start(FADE_OUT, FADE_STEP_SCREEN);
@@ -581,6 +602,7 @@ const SPRITEDRAW* MenuGetSprites() { return g_pMenuSpr; }
 
 void MenuSetupBtn()
 {
+    MenuLoadPictures(g_pMenuWork, MENU_SPRITE_NUM);
     ShowSprite(0, false);
     ShowSprite(1, true);
     ShowSprite(2, true);
