@@ -12,7 +12,7 @@ void CDictTable::Reset()
     for (uint32_t c = 0; c < DICT_FIRST_CODE; c++) {
         m_Char[c] = static_cast<uint8_t>(c);
         m_Link[c] = {DICT_NONE, DICT_NONE};
-        m_FirstChild[c] = DICT_NONE;
+        m_Children[c] = {DICT_NONE, 0};
     }
     m_Older[DICT_NONE] = DICT_NONE;
     m_Link[DICT_NONE].newer = DICT_NONE;
@@ -21,7 +21,9 @@ void CDictTable::Reset()
 
 uint16_t CDictTable::FindChild(uint32_t code, uint8_t byte) const
 {
-    uint16_t c = m_FirstChild[code];
+    const Children children = m_Children[code];
+    if ((children.bytes & ByteBit(byte)) == 0) return DICT_NONE;
+    uint16_t c = children.first;
     while (c != DICT_NONE && m_Char[c] != byte) c = m_Sibling[c].next;
     return c;
 }
@@ -31,7 +33,7 @@ inline void CDictTable::RemoveChild(uint16_t code)
     const uint16_t prev = m_Sibling[code].prev;
     const uint16_t next = m_Sibling[code].next;
     if (prev != DICT_NONE) m_Sibling[prev].next = next;
-    else m_FirstChild[m_Link[code].parent] = next;
+    else m_Children[m_Link[code].parent].first = next;
     if (next != DICT_NONE) m_Sibling[next].prev = prev;
 }
 
@@ -92,11 +94,12 @@ inline void CDictTable::Attach(uint16_t code, uint16_t parent, uint8_t byte, uin
     m_Len[code] = static_cast<uint8_t>(len);
     m_Start[code] = start;
     m_Link[code].parent = parent;
-    m_FirstChild[code] = DICT_NONE;
-    const uint16_t sibling = m_FirstChild[parent];
+    m_Children[code] = {DICT_NONE, 0};
+    const Children children = m_Children[parent];
+    const uint16_t sibling = children.first;
     m_Sibling[code] = {DICT_NONE, sibling};
     if (sibling != DICT_NONE) m_Sibling[sibling].prev = code;
-    m_FirstChild[parent] = code;
+    m_Children[parent] = {code, static_cast<uint16_t>(children.bytes | ByteBit(byte))};
     // Just older than its parent, or newest when the parent is a byte.
     const uint16_t before = parent >= DICT_FIRST_CODE ? parent : DICT_NONE;
     const uint16_t older = m_Older[before];
@@ -146,11 +149,11 @@ void CDictTable::Grow(uint32_t prev, uint32_t prevLen, uint32_t prevStart, const
             m_Start[child] = prevStart;
             m_Link[child] = {cur, cur};
             m_Sibling[child] = {DICT_NONE, DICT_NONE};
-            m_FirstChild[cur] = child;
+            m_Children[cur] = {child, ByteBit(str[i])};
             m_Older[cur] = child;
             cur = child;
         }
-        m_FirstChild[cur] = DICT_NONE;
+        m_Children[cur] = {DICT_NONE, 0};
         m_Older[cur] = olderEnd;
         m_Link[olderEnd].newer = cur;
     }

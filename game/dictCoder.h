@@ -42,7 +42,15 @@ private:
 
     uint8_t m_Char[DICT_CODE_NUM];
     uint8_t m_Len[DICT_CODE_NUM];
-    uint16_t m_FirstChild[DICT_CODE_NUM];
+    // A code's newest child, and a bit for the byte of each child it has had
+    // since it was made: most lookups find no child, and most of those need
+    // not walk the siblings. A removed child's bit stays; it only costs a walk.
+    struct Children {
+        uint16_t first;
+        uint16_t bytes;
+    };
+    static uint16_t ByteBit(uint8_t byte) { return static_cast<uint16_t>(1u << ((byte ^ byte >> 4) & 15)); }
+    Children m_Children[DICT_CODE_NUM];
     struct Siblings {
         uint16_t prev;
         uint16_t next;
