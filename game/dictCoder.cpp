@@ -134,6 +134,10 @@ void CDictTable::Grow(uint32_t prev, uint32_t prevLen, uint32_t prevStart, const
             m_Link[older].newer = newer;
             m_Older[newer] = older;
             RemoveChild(code);
+            // The next code to be taken over, whose links lie far from the
+            // ones in use.
+            __builtin_prefetch(&m_Sibling[newer], 1);
+            __builtin_prefetch(&m_Link[newer], 1);
         }
         Attach(code, cur, str[i], prevLen + i + 1, prevStart);
         cur = code;
