@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app.h"
+#include "log.h"
 #include "plat_file.h"
 #include "plat_msgbox.h"
 #include "setting.h"
@@ -20,6 +21,17 @@ constexpr char kBoxCaption[] = "WM Audio Player Sample";
 void WaitReaderCall()
 {
     while (g_bReaderCall.load()) std::this_thread::yield();
+}
+
+// Without the decoder's libraries the game goes on without music: the log
+// names what is missing once, as it does a missing file, and no box is shown.
+void LogNoDecoder()
+{
+    static std::atomic<bool> logged{false};
+    if (logged.exchange(true)) return;
+    char text[200];
+    snprintf(text, sizeof text, "[%s] が見つかりません。\n", PlatWmaMissingLibrary());
+    AppLogWrite(text, 1);
 }
 
 void ShowFailure(const char* text, int result)
@@ -84,6 +96,11 @@ int CAudioPlay::Open(const char* name)
     const char* text = nullptr;
     g_bReaderCall = 1;
     int result = m_pReader->Open(name, this);
+    if (result == PLATWMA_E_NO_DECODER) {
+        g_bReaderCall = 0;
+        LogNoDecoder();
+        return result;
+    }
     if (result < 0) {
         text = "Could not open the specified file";
     } else {

@@ -2,6 +2,8 @@
 // dozens that they bring are most of what the program would otherwise map at
 // start-up. Shared between the music reader and encoder of the platform layer.
 #pragma once
+#include <array>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -31,3 +33,9 @@ struct PlatFfmpeg {
 // Loads the libraries once, on any thread; null when one of them or one of
 // the functions is missing (then no music can be read or written).
 const PlatFfmpeg* PlatFfmpegLoad();
+// The library or function that the load missed; empty when it loaded all or
+// was not tried yet. Read it after PlatFfmpegLoad answered.
+const char* PlatFfmpegMissing();
+// Tests: the libraries under other names (avutil, swresample, avcodec,
+// avformat), set before the first load.
+void PlatFfmpegSetNames(const std::array<std::string, 4>& names);

@@ -235,6 +235,13 @@ struct PlatWmaReader::Impl {
     }
 };
 
+const char* PlatWmaMissingLibrary() { return PlatFfmpegMissing(); }
+
+void PlatWmaSetLibraryNames(const char* avutil, const char* swresample, const char* avcodec, const char* avformat)
+{
+    PlatFfmpegSetNames({avutil, swresample, avcodec, avformat});
+}
+
 PlatWmaReader::PlatWmaReader() : m_pImpl(std::make_unique<Impl>()) {}
 
 PlatWmaReader::~PlatWmaReader() { Close(); }
@@ -244,7 +251,8 @@ int PlatWmaReader::Open(const char* path, PlatWmaCallback* callback)
     if (!path || !callback) return PLATWMA_E_INVALIDARG;
     Close();
     Impl& m = *m_pImpl;
-    if (!PlatResolvePath(path, m.realPath) || !PlatFfmpegLoad()) return PLATWMA_E_FAIL;
+    if (!PlatResolvePath(path, m.realPath)) return PLATWMA_E_FAIL;
+    if (!PlatFfmpegLoad()) return PLATWMA_E_NO_DECODER;
     m.callback = callback;
     m.firstPts = AV_NOPTS_VALUE;
     // The decoder's complaints about a damaged file are for nobody: the player reports the failure.

@@ -13,6 +13,8 @@ constexpr int PLATWMA_OK = 0;
 constexpr int PLATWMA_E_FAIL = -1;
 constexpr int PLATWMA_E_INVALIDARG = -2;
 constexpr int PLATWMA_E_UNEXPECTED = -3;
+// The decoder's libraries could not be loaded: no file can be read.
+constexpr int PLATWMA_E_NO_DECODER = -4;
 
 // Status events, numbered as the game's player knows them.
 enum PlatWmaStatus : int {
@@ -20,6 +22,13 @@ enum PlatWmaStatus : int {
     PLATWMA_EOF = 4,      // every sample since the last start was delivered
     PLATWMA_STARTED = 11,
 };
+
+// The decoder's library (or function) that could not be loaded, after an
+// open answered PLATWMA_E_NO_DECODER.
+const char* PlatWmaMissingLibrary();
+// Tests: the decoder's libraries under other names (avutil, swresample,
+// avcodec, avformat), set before music is first read or written.
+void PlatWmaSetLibraryNames(const char* avutil, const char* swresample, const char* avcodec, const char* avformat);
 
 class PlatWmaCallback {
 public:
