@@ -2132,12 +2132,13 @@ CBcbChrMsgForm* ReactBalloon()
     return g_pDesktop ? dynamic_cast<CBcbChrMsgForm*>(g_pDesktop->GetObjByID(CHRMSG_ID_FORM)) : nullptr;
 }
 
-// The match has left the board, or is gone: a reaction still shown would
+// The match has ended, or is gone: a reaction still shown would stand over
+// the opponent's result picture, in the same band and drawn above it, or
 // write over the next screen's use of the balloon.
 bool ReactCut()
 {
     const TASKDESC* const task = BattleTask();
-    return !task || (task->progno >= VSPROG_LEAVE && task->progno < VSPROG_PLY);
+    return !task || (task->progno >= VSPROG_WIN && task->progno < VSPROG_PLY);
 }
 
 }  // namespace

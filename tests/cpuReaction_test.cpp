@@ -228,22 +228,26 @@ TEST_F(CpuReactionTest, OnlyOpponentsTwoToFiveAndOnlyTheMainPhasesReact)
     EXPECT_EQ(CpuBlIsReactionBusy(), 0) << "no battle task";
 }
 
-TEST_F(CpuReactionTest, TheMatchLeavingOrEndingCutsTheReactionShort)
+// Once the result pictures are up, a balloon still shown would stand over
+// the opponent's one (the balloon is drawn above them, in the same band).
+TEST_F(CpuReactionTest, TheMatchEndingOrLeavingCutsTheReactionShort)
 {
-    for (const bool deleted : {false, true}) {
+    const int deleted = -1;
+    for (const int step : {int(VSPROG_WIN), 902, int(VSPROG_LOSE), int(VSPROG_DRAW), int(VSPROG_WAIT),
+                           int(VSPROG_LEAVE), deleted}) {
         CpuBlReactionSet(5, nullptr, 0);
         stepper->Step(3);
-        ASSERT_TRUE(balloon->IsVisible());
-        if (deleted) {
+        ASSERT_TRUE(balloon->IsVisible()) << step;
+        if (step == deleted) {
             TaskDelete(battle);
             battle = nullptr;
         } else {
-            battle->desc.progno = VSPROG_LEAVE;
+            battle->desc.progno = uint16_t(step);
         }
         stepper->Step(2);
-        EXPECT_FALSE(balloon->IsVisible()) << deleted;
-        EXPECT_EQ(CpuBlIsReactionBusy(), 0) << deleted;
-        if (!deleted) battle->desc.progno = 1200;
+        EXPECT_FALSE(balloon->IsVisible()) << step;
+        EXPECT_EQ(CpuBlIsReactionBusy(), 0) << step;
+        if (battle) battle->desc.progno = 1200;
     }
 }
 
