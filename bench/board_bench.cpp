@@ -4,9 +4,12 @@
 // dimmed board, the guard question's menu with its highlight and the widest
 // guide text. An iteration is what the frame loop does for a frame without
 // its wait: the exec pass, the draw pass, the fade, the flush and the
-// present. "frame_budget_%" is its share of the 33.3 ms frame, "records" the
-// draw records the frame queued (the list takes 1,024), "copies_KiB" the
-// memory of the pictures kept drawn as they are shown.
+// present. "frame_budget_%" is its share of the 33.3 ms frame, and
+// "frame_budget_cpu_%" that of the thread's processor time, which a busy
+// machine disturbs less (the software renderer draws on the calling
+// thread); "records" the draw records the frame queued (the list takes
+// 1,024), "copies_KiB" the memory of the pictures kept drawn as they are
+// shown.
 //
 // board_bench --png=PATH also writes a frame of the scene as a PNG: the first
 // one drawn after the screen's fade-in, the same whatever the benchmarks run.
@@ -237,6 +240,13 @@ void WritePng(const std::string& path)
         fprintf(stderr, "cannot write %s\n", path.c_str());
 }
 
+double ThreadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 void BM_BoardFrame(benchmark::State& state)
 {
     BoardScene scene;
@@ -246,6 +256,7 @@ void BM_BoardFrame(benchmark::State& state)
     }
     int records = 0;
     const int64_t start = PlatPerfCounter();
+    const double cpuStart = ThreadCpuMs();
     for (auto _ : state) {
         TaskExecAll(0);
         AppRender();
@@ -253,7 +264,9 @@ void BM_BoardFrame(benchmark::State& state)
         AppPresent();
     }
     const double ms = double(PlatPerfCounter() - start) * 1000.0 / double(PlatPerfFrequency());
-    state.counters["frame_budget_%"] = state.iterations() ? 100.0 * ms / double(state.iterations()) / kFrameBudgetMs : 0.0;
+    const double n = double(state.iterations());
+    state.counters["frame_budget_%"] = n > 0 ? 100.0 * ms / n / kFrameBudgetMs : 0.0;
+    state.counters["frame_budget_cpu_%"] = n > 0 ? 100.0 * (ThreadCpuMs() - cpuStart) / n / kFrameBudgetMs : 0.0;
     state.counters["records"] = records;
     state.counters["copies_KiB"] = double(TexGetCopyBytes()) / 1024.0;
     if (records >= DRAWLIST_CMD_NUM) state.SkipWithError("the draw list refused records");
@@ -283,13 +296,6 @@ struct KindSplit {
     std::vector<RecordCost> records;
 };
 KindSplit* g_pSplit = nullptr;
-
-double ThreadCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 int KindOf(const DRAWCMD& cmd)
 {

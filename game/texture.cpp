@@ -413,7 +413,7 @@ bool CPackTexture::DrawCopy(const SPRITEDRAW* sprite, uint32_t diffuse, const TE
         return false;
     }
     return PlatDrawSprite(copy->picture, sprite->x + copy->dx, sprite->y + copy->dy, copy->width, copy->height,
-                          0xFFFFFFFF, false, false);
+                          copy->copyArgb, false, false);
 }
 
 bool CPackTexture::BuildCopy(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, const TEXTRANSFORM* transform)
@@ -421,6 +421,21 @@ bool CPackTexture::BuildCopy(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, cons
     if (transform) return BuildTransformedCopy(copy, sprite, *transform);
     if (!(float(m_dwWidth) * float(m_dwHeight) <= float(TEX_COPY_MAX_PIXELS)) || !MakeCopyPicture(copy, int(m_dwWidth), int(m_dwHeight)))
         return false;
+    // Opaque, the copy takes the grey alone and is blended at the alpha, the
+    // faster blend; else it takes the alpha too and blends by its own.
+    const uint32_t alpha = copy.diffuse & 0xFF000000;
+    if (!DrawPlainInto(copy, sprite, copy.diffuse | 0xFF000000)) return false;
+    copy.copyArgb = alpha | 0xFFFFFF;
+    if (alpha != 0xFF000000 && !PlatTexIsOpaque(copy.picture)) {
+        if (!DrawPlainInto(copy, sprite, copy.diffuse)) return false;
+        copy.copyArgb = 0xFFFFFFFF;
+    }
+    copy.dx = copy.dy = 0;
+    return true;
+}
+
+bool CPackTexture::DrawPlainInto(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, uint32_t diffuse)
+{
     if (!PlatDisplayBeginTarget(copy.picture)) return false;
     const bool flipX = (sprite->flags & SPRFLAG_FLIPX) != 0, flipY = (sprite->flags & SPRFLAG_FLIPY) != 0;
     for (uint32_t i = 0; i < m_nTiles; ++i) {
@@ -429,10 +444,9 @@ bool CPackTexture::BuildCopy(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, cons
         TileRect(i, &cx, &cy, &w, &h);
         const int x = flipX ? int(m_dwWidth - cx - w) : int(cx), y = flipY ? int(m_dwHeight - cy - h) : int(cy);
         // Unblended, so the copy holds the modulated colours and alpha for its own blend.
-        PlatDrawSprite(m_vTile[i], x, y, int(w), int(h), copy.diffuse, flipX, flipY, PLAT_BLEND_NONE);
+        PlatDrawSprite(m_vTile[i], x, y, int(w), int(h), diffuse, flipX, flipY, PLAT_BLEND_NONE);
     }
     PlatDisplayEndTarget();
-    copy.dx = copy.dy = 0;
     return true;
 }
 

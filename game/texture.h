@@ -53,6 +53,7 @@ struct TEXSCALEDCOPY {
     float rotX = 0, rotY = 0, rotZ = 0, scale = 0;
     uint32_t flips = 0;    // SPRFLAG_FLIPX, SPRFLAG_FLIPY
     uint32_t diffuse = 0;  // the grey that modulates the picture, its alpha included
+    uint32_t copyArgb = 0xFFFFFFFF;  // what modulates the copy: the alpha of an opaque one
     uint32_t lastFrame = 0;
     PlatTexture* picture = nullptr;
     int dx = 0, dy = 0;  // the copy's top-left corner from the record's position
@@ -102,6 +103,8 @@ protected:
     bool DrawCopy(const SPRITEDRAW* sprite, uint32_t diffuse, const TEXTRANSFORM* transform);
     bool BuildCopy(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, const TEXTRANSFORM* transform);
     bool BuildTransformedCopy(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, const TEXTRANSFORM& transform);
+    // The tiles drawn plain into the copy, modulated by diffuse.
+    bool DrawPlainInto(TEXSCALEDCOPY& copy, const SPRITEDRAW* sprite, uint32_t diffuse);
     void FreeCopies();
 
     std::vector<PlatTexture*> m_vTile;

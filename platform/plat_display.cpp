@@ -23,8 +23,14 @@ struct PlatTexture {
     // (empty when the centre lets the background through): drawn at full
     // alpha it is copied, and only the texels around it are blended.
     SDL_Rect solid = {0, 0, 0, 0};
+    // The smallest rectangle that holds every texel not wholly see-through:
+    // blended, nothing outside it shows.
+    SDL_Rect visible = {0, 0, 0, 0};
     bool target = false;  // drawn into by the renderer; no pixels of its own
     bool drawn = false;   // a target that was drawn into by the renderer of generation
+    // An opaque target's drawing in the window's format, made as the target
+    // ends and put in the target's place once the renderer left it.
+    SDL_Texture* flatGpu = nullptr;
     SDL_Texture* gpu = nullptr;
     Uint32 gpuFormat = 0;
     uint64_t generation = 0;  // the renderer that made gpu
@@ -133,27 +139,56 @@ SDL_Rect GrowSolid(int w, int h, Opaque opaque)
     return SDL_Rect{l, t, r - l, b - t};
 }
 
+template <typename Alpha>
+SDL_Rect FindVisible(int w, int h, Alpha alpha)
+{
+    int l = w, t = h, r = 0, b = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (alpha(x, y)) l = std::min(l, x), t = std::min(t, y), r = std::max(r, x + 1), b = std::max(b, y + 1);
+    return l < r ? SDL_Rect{l, t, r - l, b - t} : SDL_Rect{0, 0, 0, 0};
+}
+
+// The texel's alpha, scaled to 0 to 255 only as far as opaque and see-through go.
+int TexelAlpha(const PlatTexture& t, int x, int y)
+{
+    const uint8_t* p = t.pixels.data() + size_t(y) * t.pitch + size_t(x) * BytesPerPixel(t.format);
+    if (t.format == PLAT_TEX_ARGB8888) return p[3];
+    const uint16_t v = uint16_t(p[0] | p[1] << 8);
+    return t.format == PLAT_TEX_ARGB1555 ? (v & 0x8000 ? 0xFF : 0) : (v >> 12) * 0x11;
+}
+
 void FindSolid(PlatTexture& t)
 {
-    t.solid = GrowSolid(t.width, t.height, [&t](int x, int y) {
-        const uint8_t* p = t.pixels.data() + size_t(y) * t.pitch + size_t(x) * BytesPerPixel(t.format);
-        if (t.format == PLAT_TEX_ARGB8888) return p[3] == 0xFF;
-        const uint16_t v = uint16_t(p[0] | p[1] << 8);
-        return t.format == PLAT_TEX_ARGB1555 ? (v & 0x8000) != 0 : v >> 12 == 0xF;
-    });
+    t.solid = GrowSolid(t.width, t.height, [&t](int x, int y) { return TexelAlpha(t, x, y) == 0xFF; });
+    t.visible = FindVisible(t.width, t.height, [&t](int x, int y) { return TexelAlpha(t, x, y) != 0; });
     t.opaque = t.solid.w == t.width && t.solid.h == t.height;
 }
 
-// What was drawn into the current target, read back once to find its opaque texels.
+// What was drawn into the current target, read back once to find its
+// opaque texels. A target with none that lets anything through is kept in
+// the window's own format instead, as an opaque picture is: the renderer
+// copies it unconverted, and blends it at one alpha several times faster
+// than a picture of its own alpha.
 void FindTargetSolid(PlatTexture& t)
 {
     t.solid = SDL_Rect{0, 0, 0, 0};
+    t.visible = SDL_Rect{0, 0, t.width, t.height};
     t.opaque = false;
     std::vector<uint32_t> argb(size_t(t.width) * t.height);
     const SDL_Rect all{0, 0, t.width, t.height};
     if (SDL_RenderReadPixels(g_pRenderer, &all, SDL_PIXELFORMAT_ARGB8888, argb.data(), t.width * 4) != 0) return;
     t.solid = GrowSolid(t.width, t.height, [&](int x, int y) { return argb[size_t(y) * t.width + x] >> 24 == 0xFF; });
+    t.visible = FindVisible(t.width, t.height, [&](int x, int y) { return argb[size_t(y) * t.width + x] >> 24 != 0; });
     t.opaque = t.solid.w == t.width && t.solid.h == t.height;
+    if (!t.opaque) return;
+    SDL_Texture* flat = SDL_CreateTexture(g_pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, t.width, t.height);
+    if (!flat || SDL_UpdateTexture(flat, nullptr, argb.data(), t.width * 4) != 0) {
+        if (flat) SDL_DestroyTexture(flat);
+        return;
+    }
+    SDL_SetTextureScaleMode(flat, SDL_ScaleModeNearest);
+    t.flatGpu = flat;
 }
 
 // Brings a texture's pixels to the renderer; main thread only.
@@ -383,8 +418,12 @@ bool PlatDisplayPresent()
     if (g_pFrame && SDL_GetRenderTarget(g_pRenderer) == g_pFrame) {
         // Back on the window the renderer scales the logical 800 by 600 into it.
         SDL_SetRenderTarget(g_pRenderer, nullptr);
-        SDL_SetRenderDrawColor(g_pRenderer, 0, 0, 0, 255);
-        SDL_RenderClear(g_pRenderer);
+        // Only a window of another size has bars beside the frame to clear.
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(g_pRenderer, &w, &h) != 0 || w != PLAT_DISPLAY_WIDTH || h != PLAT_DISPLAY_HEIGHT) {
+            SDL_SetRenderDrawColor(g_pRenderer, 0, 0, 0, 255);
+            SDL_RenderClear(g_pRenderer);
+        }
         SDL_RenderCopy(g_pRenderer, g_pFrame, nullptr, nullptr);
     }
     SDL_RenderPresent(g_pRenderer);
@@ -472,6 +511,11 @@ bool PlatDisplayBeginTarget(PlatTexture* target)
 {
     if (!g_pRenderer || !g_Caps.targets || !target || !target->target || g_bInTarget) return false;
     if (target->gpu && target->generation != g_Generation) target->gpu = nullptr;
+    // Drawn into again after it was kept in the window's format.
+    if (target->gpu && target->gpuFormat != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_DestroyTexture(target->gpu);
+        target->gpu = nullptr;
+    }
     if (!target->gpu) {
         target->gpu = SDL_CreateTexture(g_pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, target->width,
                                         target->height);
@@ -495,8 +539,15 @@ bool PlatDisplayBeginTarget(PlatTexture* target)
 void PlatDisplayEndTarget()
 {
     if (!g_pRenderer || !g_bInTarget) return;
-    FindTargetSolid(*g_pTarget);
+    PlatTexture& target = *g_pTarget;
+    FindTargetSolid(target);
     SDL_SetRenderTarget(g_pRenderer, g_pTargetBefore);
+    if (target.flatGpu) {
+        SDL_DestroyTexture(target.gpu);
+        target.gpu = target.flatGpu;
+        target.gpuFormat = SDL_PIXELFORMAT_RGB888;
+        target.flatGpu = nullptr;
+    }
     g_pTargetBefore = nullptr;
     g_pTarget = nullptr;
     g_bInTarget = false;
@@ -506,6 +557,8 @@ bool PlatTexHoldsDrawing(const PlatTexture* target)
 {
     return target && target->target && target->drawn && target->gpu && target->generation == g_Generation;
 }
+
+bool PlatTexIsOpaque(const PlatTexture* texture) { return texture && texture->opaque; }
 
 bool PlatDrawTriangles(PlatTexture* texture, const PlatVertex* vertices, int count, const int* indices,
                        int indexCount, PlatBlend blend)
@@ -546,23 +599,24 @@ bool CopyPart(SDL_Texture* texture, const SDL_Rect& src, int x, int y, int w, in
     return SDL_RenderCopyEx(g_pRenderer, texture, &src, &dst, 0.0, nullptr, SDL_RendererFlip(flip)) == 0;
 }
 
-// A sprite at full alpha with an opaque rectangle inside: that rectangle
-// copied, the four sides around it blended. False where it is drawn whole:
-// a flipped part is turned through a picture of its own, so a flipped
-// sprite is cheaper in one part.
-bool DrawAroundSolid(const PlatTexture* t, SDL_Texture* texture, int x, int y, int w, int h, bool flipped)
+// A sprite at full alpha with an opaque rectangle inside the texels shown:
+// that rectangle copied, the four sides around it blended. False where it
+// is drawn whole: a flipped part is turned through a picture of its own, so
+// a flipped sprite is cheaper in one part.
+bool DrawAroundSolid(const PlatTexture* t, SDL_Texture* texture, int x, int y, int w, int h, const SDL_Rect& shown,
+                     bool flipped)
 {
-    const SDL_Rect whole{0, 0, w, h};
     SDL_Rect solid;
-    if (flipped || t->opaque || !SDL_IntersectRect(&t->solid, &whole, &solid) || solid.w * solid.h < kSolidMinPixels)
+    if (flipped || t->opaque || !SDL_IntersectRect(&t->solid, &shown, &solid) || solid.w * solid.h < kSolidMinPixels)
         return false;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     bool ok = CopyPart(texture, solid, x, y, w, h, false, false);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    const SDL_Rect sides[4] = {{0, 0, w, solid.y},
-                               {0, solid.y + solid.h, w, h - solid.y - solid.h},
-                               {0, solid.y, solid.x, solid.h},
-                               {solid.x + solid.w, solid.y, w - solid.x - solid.w, solid.h}};
+    const int right = shown.x + shown.w, bottom = shown.y + shown.h;
+    const SDL_Rect sides[4] = {{shown.x, shown.y, shown.w, solid.y - shown.y},
+                               {shown.x, solid.y + solid.h, shown.w, bottom - solid.y - solid.h},
+                               {shown.x, solid.y, solid.x - shown.x, solid.h},
+                               {solid.x + solid.w, solid.y, right - solid.x - solid.w, solid.h}};
     for (const SDL_Rect& side : sides)
         if (side.w > 0 && side.h > 0) ok = CopyPart(texture, side, x, y, w, h, false, false) && ok;
     return ok;
@@ -579,10 +633,13 @@ bool PlatDrawSprite(PlatTexture* texture, int x, int y, int w, int h, uint32_t a
     const SDL_Color c = ToSdlColor(argb);
     SDL_SetTextureColorMod(sdlTex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(sdlTex, c.a);
-    if (blend == PLAT_BLEND_ALPHA && c.a == 0xFF && DrawAroundSolid(texture, sdlTex, x, y, w, h, flipX || flipY))
+    // Unblended, see-through texels replace the pixels too.
+    SDL_Rect shown{0, 0, w, h};
+    if (blend == PLAT_BLEND_ALPHA && !SDL_IntersectRect(&texture->visible, &shown, &shown)) return true;
+    if (blend == PLAT_BLEND_ALPHA && c.a == 0xFF && DrawAroundSolid(texture, sdlTex, x, y, w, h, shown, flipX || flipY))
         return true;
     SDL_SetTextureBlendMode(sdlTex, BlendFor(texture, blend, c.a == 0xFF));
-    return CopyPart(sdlTex, SDL_Rect{0, 0, w, h}, x, y, w, h, flipX, flipY);
+    return CopyPart(sdlTex, shown, x, y, w, h, flipX, flipY);
 }
 
 bool PlatDrawLines(const PlatVertex* vertices, int count, bool strip, PlatBlend blend)

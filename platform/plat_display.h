@@ -83,6 +83,9 @@ bool PlatDisplayBeginTarget(PlatTexture* target);
 void PlatDisplayEndTarget();
 // True once a target was drawn into by the current renderer.
 bool PlatTexHoldsDrawing(const PlatTexture* target);
+// True where no texel lets anything through: of a target once drawn into,
+// of a texture once its pixels were drawn.
+bool PlatTexIsOpaque(const PlatTexture* texture);
 
 struct PlatVertex {
     float x, y;

@@ -353,6 +353,8 @@ TEST_F(DisplayDeviceTest, PicturesWithAnOpaqueInsideBlendOnlyAroundIt)
         {"an opaque inside a see-through frame", 40, 40,
          [](int x, int y, int w, int h) { return x < 4 || y < 4 || x >= w - 4 || y >= h - 4 ? 0x20 : 0xFF; }},
         {"a see-through centre", 40, 40, [](int x, int y, int, int) { return x == 20 && y == 20 ? 0x80 : 0xFF; }},
+        {"see-through margins", 60, 40,
+         [](int x, int y, int w, int h) { return x < 10 || y >= h - 6 || x == w - 1 ? 0 : y < 3 ? 0x60 : 0xFF; }},
         {"fully see-through", 32, 32, [](int, int, int, int) { return 0; }},
         {"half alpha", 48, 48, [](int, int, int, int) { return 0x80; }},
         {"one opaque pixel", 1, 1, [](int, int, int, int) { return 0xFF; }},
@@ -369,10 +371,14 @@ TEST_F(DisplayDeviceTest, PicturesWithAnOpaqueInsideBlendOnlyAroundIt)
         PlatTexture* target = PlatTexCreateTarget(c.w, c.h);
         ASSERT_NE(tex, nullptr);
         ASSERT_NE(target, nullptr);
-        FillTexture(tex, c.w, c.h, texel);
-        ASSERT_TRUE(PlatDisplayBeginTarget(target));
-        ASSERT_TRUE(PlatDrawSprite(tex, 0, 0, c.w, c.h, 0xFFFFFFFF, false, false, PLAT_BLEND_NONE));
-        PlatDisplayEndTarget();
+        // The target is drawn into twice: an opaque drawing is kept apart from the target.
+        FillTexture(tex, c.w, c.h, [](int, int) { return 0xFF00FF00u; });
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_TRUE(PlatDisplayBeginTarget(target)) << c.name << " pass " << pass;
+            ASSERT_TRUE(PlatDrawSprite(tex, 0, 0, c.w, c.h, 0xFFFFFFFF, false, false, PLAT_BLEND_NONE));
+            PlatDisplayEndTarget();
+            FillTexture(tex, c.w, c.h, texel);
+        }
         for (int way = 0; way < WAY_NUM; ++way) {
             const bool flipped = way == FLIPPED || way == TARGET_FLIPPED;
             const int mod = way == HALF_ALPHA ? 0x80 : 0xFF;

@@ -228,25 +228,30 @@ TEST_F(TextureTest, CardTexturesBuiltOnAnotherThreadDrawOnTheMainOne)
 TEST_F(TextureTest, PicturesDrawnFromTheirCopiesLookAsDrawnTileByTile)
 {
     const std::vector<uint8_t> block = BlockPicture(280, 400, 0);
+    const std::vector<uint8_t> opaqueBlock = MakePicture(280, 400, 128, [](int x, int y) { return uint32_t(((x / 4 * 7 + y / 4 * 13) % 31) * 0x080503 + 0x102030); });
     const std::vector<uint8_t> under = MakePicture(300, 300, 128, [](int x, int y) { return (x / 3 + y / 5) % 2 ? 0xC0C0C0u : 0x204080u; });
-    CPackTexture tex, floor;
+    CPackTexture tex, opaque, floor;
     ASSERT_EQ(tex.Create(block.data(), uint32_t(block.size())), 1);
+    ASSERT_EQ(opaque.Create(opaqueBlock.data(), uint32_t(opaqueBlock.size())), 1);
     ASSERT_EQ(floor.Create(under.data(), uint32_t(under.size())), 1);
     constexpr float kPi = std::numbers::pi_v<float>;
     constexpr uint32_t kTurned = SPRFLAG_TRANSFORM;
+    // An opaque picture's copy at half alpha is blended at that alpha, not by its own.
+    constexpr uint32_t kOpaque = 0x80000000;
     const struct {
-        uint32_t flags;  // turned, flipped, at half alpha
+        uint32_t flags;  // turned, flipped, at half alpha, of the opaque picture
         float scale, rotZ;
     } ways[] = {
         {kTurned, 0.25f, 0},          {kTurned, 0.25f, kPi / 2},      {kTurned, 0.25f, kPi},
         {kTurned, 0.25f, kPi * 1.5f}, {kTurned, 0.5f, 0},             {kTurned, 0.5f, kPi},
         {kTurned | SPRFLAG_FLIPX, 0.25f, 0}, {kTurned | SPRFLAG_FLIPY, 0.5f, kPi / 2}, {kTurned, 0.3f, 0.4f},
         {SPRFLAG_FLIPX, 1, 0},        {SPRFLAG_FLIPX | SPRFLAG_FLIPY, 1, 0}, {SPRFLAG_ALPHA, 1, 0},
-        {SPRFLAG_FLIPY, 1, 0},        {SPRFLAG_ALPHA | SPRFLAG_FLIPY, 1, 0},
+        {SPRFLAG_FLIPY, 1, 0},        {SPRFLAG_ALPHA | SPRFLAG_FLIPY, 1, 0}, {kOpaque | SPRFLAG_FLIPX, 1, 0},
+        {kOpaque | SPRFLAG_ALPHA, 1, 0}, {kOpaque | SPRFLAG_ALPHA | SPRFLAG_FLIPX | SPRFLAG_FLIPY, 1, 0},
     };
     for (const auto& w : ways) {
         SPRITEDRAW back = Sprite(&floor, 100, 100, 600);
-        SPRITEDRAW s = Sprite(&tex, 137, 151, 690, w.flags);
+        SPRITEDRAW s = Sprite(w.flags & kOpaque ? &opaque : &tex, 137, 151, 690, w.flags & ~kOpaque);
         s.scale = w.scale;
         s.rotZ = w.rotZ;
         s.alpha = 0.5f;
