@@ -580,6 +580,46 @@ TEST(SampleData, CardOutlinesAreAlphaByColourIndex)
     g_Memory.Release();
 }
 
+// The three cards a player picks from to decide who goes first each show
+// their symbol in its colour, between the frame and the label; a path that
+// encloses nothing leaves a blank card that looks like a missing picture.
+TEST(SampleData, FirstMoveChoicesShowTheirSymbols)
+{
+    if (!HaveSampleData()) GTEST_SKIP() << "no sample data in this build";
+    PlatSetProgramFolder(SampleDir().c_str());
+    ASSERT_TRUE(g_Memory.Create(32 * 1024 * 1024));
+    ASSERT_TRUE(PackLoadHeaders());
+    const struct {
+        const char* name;
+        uint8_t red, green, blue;
+    } choices[] = {{"vs_choice0.bmp", 0xff, 0xd3, 0x7a}, {"vs_choice1.bmp", 0xc7, 0xa6, 0xff}, {"vs_choice2.bmp", 0x7f, 0xd3, 0xff}};
+    for (const auto& c : choices) {
+        int pack = 0;
+        const int ix = ResIxFind(c.name, &pack);
+        ASSERT_GE(ix, 0) << c.name;
+        uint8_t* block = nullptr;
+        uint32_t size = 0;
+        ASSERT_TRUE(PackLoadEntry(ix, &block, &size, pack)) << c.name;
+        PackPicture picture;
+        CDictDecoder decoder;
+        const int decoded = PackImageDecode(block, size, picture, decoder);
+        free(block);
+        ASSERT_TRUE(decoded) << c.name;
+        ASSERT_EQ(picture.width, 140u) << c.name;
+        ASSERT_EQ(picture.height, 100u) << c.name;
+        int symbol = 0;
+        for (uint32_t y = 10; y < 76; y++)
+            for (uint32_t x = 10; x < 130; x++) {
+                const uint8_t* bgr = &picture.palette[picture.index[y * picture.width + x] * 4];
+                if (std::abs(bgr[2] - c.red) < 40 && std::abs(bgr[1] - c.green) < 40 && std::abs(bgr[0] - c.blue) < 40)
+                    symbol++;
+            }
+        EXPECT_GT(symbol, 300) << c.name << ": no symbol inside the frame";
+    }
+    PackRelease();
+    g_Memory.Release();
+}
+
 }  // namespace
 
 // event-run plays the events of the sample story as the game would, and
