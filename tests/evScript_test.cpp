@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "EvScript.h"
@@ -466,5 +470,41 @@ TEST_F(EvScriptTest, TheSampleStoryFromNoFlags)
         EXPECT_GE(std::count_if(stops.begin(), stops.end(), [](const std::string& l) { return l.rfind("mes ", 0) == 0; }),
                   1);
         EXPECT_EQ(SetFlags(), s.after) << "NPC " << s.npc << " match " << s.match;
+    }
+}
+
+// Once beaten, the prince makes peace with the town (the ending says so): the
+// lines he speaks as its enemy never come back, before a rematch or after it.
+TEST_F(EvScriptTest, TheBeatenPrinceNoLongerTalksAsAnEnemy)
+{
+    const std::string story = SampleStory();
+    ASSERT_FALSE(story.empty());
+    const std::vector<uint32_t> ended = {101, 112, 113, 114, 115, 122, 123, 124, 125, 142, 143, 144, 145,
+                                         EVFLAG_STORY_END};
+    std::vector<uint32_t> met;  // the prince met, not yet beaten
+    std::copy_if(ended.begin(), ended.end(), std::back_inserter(met),
+                 [](uint32_t n) { return n != 125 && n != EVFLAG_STORY_END; });
+    std::vector<uint32_t> unmet;
+    std::copy_if(met.begin(), met.end(), std::back_inserter(unmet), [](uint32_t n) { return n != 145; });
+    enum { BEFORE, LOSS, WIN };
+    const auto texts = [&](const std::vector<uint32_t>& flags, int match) {
+        SetOnly(flags);
+        EXPECT_EQ(Load(g_EvScript, story), 1);
+        if (match != BEFORE) g_EvScript.SetSysFlag(EVFLAG_SYS_AFTER_BATTLE, 1);
+        if (match == WIN) g_EvScript.SetSysFlag(EVFLAG_SYS_WIN, 1);
+        std::set<std::string> shown;  // "mes L:C text" without its place
+        for (const std::string& l : RunEvent(g_EvScript, 5))
+            if (l.rfind("mes ", 0) == 0) shown.insert(l.substr(l.find(' ', 4) + 1));
+        return shown;
+    };
+    std::set<std::string> asEnemy;
+    for (const auto& [flags, match] : {std::pair {unmet, BEFORE}, {met, BEFORE}, {met, LOSS}}) {
+        const std::set<std::string> t = texts(flags, match);
+        asEnemy.insert(t.begin(), t.end());
+    }
+    for (int match : {BEFORE, LOSS, WIN}) {
+        const std::set<std::string> asFriend = texts(ended, match);
+        EXPECT_FALSE(asFriend.empty()) << match;
+        for (const std::string& t : asFriend) EXPECT_EQ(asEnemy.count(t), 0u) << "match " << match;
     }
 }
