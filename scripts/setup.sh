@@ -17,11 +17,13 @@ orv_install_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
+# Configures the build folder with the given CMake options and builds it:
+# everything, or with ORV_TARGETS set only those targets and what they need.
 orv_build() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir"
+    cmake --build "$dir" ${ORV_TARGETS:+--target $ORV_TARGETS}
 }
 
 # Runs every libFuzzer target of a fuzz build for the given seconds each. The
