@@ -806,6 +806,17 @@ void Mark(int kind)
     }
 }
 
+// The human's rule area stays hidden only while the open hand lies over it:
+// a lesson that clears the marks with the hand put away shows it again.
+void ClearMarks()
+{
+    constexpr int kHandOpen = 2;  // the scroll mode of an open hand
+    if (BlGetDeck(0)->nScrollMode == kHandOpen)
+        BlClearMarkAllRefresh();
+    else
+        BlClearMarkAll(1);
+}
+
 // A missing pick is skipped: the lesson runs on with a card fewer.
 void Hold(int player, int index)
 {
@@ -969,7 +980,7 @@ int Act(TASKDESC* task, const TutAct& act)
         FormSetGuide(0);
         break;
     case O_MARK: Mark(act.a); break;
-    case O_CLEARMARK: BlClearMarkAllRefresh(); break;
+    case O_CLEARMARK: ClearMarks(); break;
     case O_HOLD: Hold(act.a, act.b); break;
     case O_MOVE: Move(act.a, act.b, act.c, act.d); break;
     case O_TORULE: QueueToRule(act.a, act.b, act.c ? &w.dwDone2 : &w.dwDone); break;

@@ -181,6 +181,28 @@ TEST_F(TutorialTest, PointerBlinksAndFramePulses)
     }
 }
 
+// The open hand lies over the human's rule area, which fades out under it;
+// once the hand is put away the rule area's characters show again, whatever
+// a lesson clears or marks meanwhile.
+TEST_F(TutorialTest, TheRuleAreaShowsWhileTheHandIsPutAway)
+{
+    Start();
+    TutorialPlayer player(*stepper);
+    std::set<int> hiddenAt;
+    player.onFrame = [&](int step) {
+        const PlayerDeck* deck = BlGetDeck(0);
+        constexpr int kHandPutAway = 1;
+        if (deck->nScrollMode != kHandPutAway) return true;
+        for (int i = 0; i < deck->nRuleCount; ++i) {
+            const SPRITEDRAW& s = deck->pRule[i]->pTop->sprite;
+            if ((s.flags & SPRFLAG_ALPHA) && s.alpha <= 0.0f) hiddenAt.insert(step);
+        }
+        return true;
+    };
+    ASSERT_EQ(player.Run(kFrameCap), 1) << "stuck at step " << TutorialStep();
+    EXPECT_EQ(hiddenAt, std::set<int>{});
+}
+
 TEST_F(TutorialTest, ARunFromFirstPageToTheEnd)
 {
     Start();
