@@ -203,6 +203,27 @@ TEST_F(TutorialTest, TheRuleAreaShowsWhileTheHandIsPutAway)
     EXPECT_EQ(hiddenAt, std::set<int>{});
 }
 
+// A lesson line that wraps leaves no full stop or comma alone at the start
+// of the next line, as a reader of the lesson windows would see it.
+TEST_F(TutorialTest, NoLessonLineBeginsWithAStopOrAComma)
+{
+    Start();
+    TutorialPlayer player(*stepper);
+    std::set<int> badSteps;
+    player.onFrame = [&](int step) {
+        const FormWindow* w = TutorialGetWindow();
+        if (!w) return true;
+        for (int i = 1; i < w->nRuns; ++i) {
+            const TEXTDRAW& run = w->runs[i];
+            const bool lineStart = run.x == w->runs[0].x && run.y > w->runs[0].y;
+            if (lineStart && (strncmp(run.text, "。", 2) == 0 || strncmp(run.text, "、", 2) == 0)) badSteps.insert(step);
+        }
+        return true;
+    };
+    ASSERT_EQ(player.Run(kFrameCap), 1) << "stuck at step " << TutorialStep();
+    EXPECT_EQ(badSteps, std::set<int>{});
+}
+
 TEST_F(TutorialTest, ARunFromFirstPageToTheEnd)
 {
     Start();
