@@ -620,6 +620,33 @@ TEST(SampleData, FirstMoveChoicesShowTheirSymbols)
     g_Memory.Release();
 }
 
+// The board's counters lie on the corner of a pile's top card, where the card
+// shows a number of its own: each digit brings a dark plate of its own to
+// read on.
+TEST(SampleData, CounterDigitsStandOnAPlate)
+{
+    if (!HaveSampleData()) GTEST_SKIP() << "no sample data in this build";
+    PlatSetProgramFolder(SampleDir().c_str());
+    ASSERT_TRUE(g_Memory.Create(32 * 1024 * 1024));
+    ASSERT_TRUE(PackLoadHeaders());
+    for (int entry : {2, 4, 5, 6, 7, 8, 9, 10, 11, 13}) {
+        uint8_t* block = nullptr;
+        uint32_t size = 0;
+        ASSERT_TRUE(PackLoadEntry(entry, &block, &size, 0)) << entry;
+        PackPicture picture;
+        CDictDecoder decoder;
+        ASSERT_TRUE(PackImageDecode(block, size, picture, decoder)) << entry;
+        free(block);
+        ASSERT_EQ(picture.alpha.size(), size_t(picture.width) * picture.height) << entry;
+        int seeThrough = 0;
+        for (uint32_t y = 1; y + 1 < picture.height; ++y)
+            for (uint32_t x = 1; x + 1 < picture.width; ++x) seeThrough += picture.alpha[y * picture.width + x] < 200;
+        EXPECT_EQ(seeThrough, 0) << "digit picture " << entry;
+    }
+    PackRelease();
+    g_Memory.Release();
+}
+
 }  // namespace
 
 // event-run plays the events of the sample story as the game would, and
