@@ -21,6 +21,7 @@
 #include "music.h"
 #include "pack.h"
 #include "plat_file.h"
+#include "plat_font.h"
 #include "plat_instance.h"
 #include "plat_msgbox.h"
 #include "random.h"
@@ -382,6 +383,8 @@ int AppInitSystem()
 
 int AppCreateWindow()
 {
+    // The fonts' configuration is read while the window system starts.
+    PlatFontPrepare();
     if (!PlatWindowSystemInit(APP_CODE_NAME)) return 0;
     g_hWnd = PlatCreateWindow({APP_CAPTION, APP_CLIENT_WIDTH, APP_CLIENT_HEIGHT, WndProc});
     return g_hWnd != nullptr;

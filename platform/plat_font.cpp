@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -37,8 +39,23 @@ FT_Library g_FtLibrary = nullptr;
 bool g_bFcReady = false;
 std::vector<char32_t> g_Cp932;  // Shift-JIS code (one byte, or lead << 8 | trail) to Unicode
 
+void EnsureCp932Table();
+
+// Reads fontconfig's configuration and makes the code table on a thread of
+// its own; whoever needs either waits for it first.
+struct Preparer {
+    std::thread thread;
+    void Wait()
+    {
+        if (thread.joinable()) thread.join();
+    }
+    ~Preparer() { Wait(); }
+};
+Preparer g_Preparer;
+
 bool EnsureLibraries()
 {
+    g_Preparer.Wait();
     if (!g_bFcReady) g_bFcReady = FcInit() == FcTrue;
     if (!g_FtLibrary && FT_Init_FreeType(&g_FtLibrary) != 0) g_FtLibrary = nullptr;
     return g_bFcReady && g_FtLibrary;
@@ -215,6 +232,19 @@ struct PlatFont {
     int Advance(const Glyph& g, size_t bytes) const { return fixedPitch ? FixedAdvance(bytes) : g.advance; }
 };
 
+void PlatFontPrepare()
+{
+    if (g_bFcReady || g_Preparer.thread.joinable()) return;
+    try {
+        g_Preparer.thread = std::thread([] {
+            g_bFcReady = FcInit() == FcTrue;
+            EnsureCp932Table();
+        });
+    } catch (const std::system_error&) {
+        // Then the first font call reads it.
+    }
+}
+
 bool PlatFontFamilyInstalled(const char* sjisFace) { return FindFace(sjisFace) != nullptr; }
 
 PlatFont* PlatFontCreate(const char* sjisFace, int height, bool fixedPitch)
@@ -308,6 +338,7 @@ bool PlatFontDraw(PlatFont* font, const char* sjis, size_t len, int x, int y, ui
 
 void PlatFontShutdown()
 {
+    g_Preparer.Wait();
     g_FaceFiles.clear();
     if (g_FtLibrary) FT_Done_FreeType(g_FtLibrary);
     g_FtLibrary = nullptr;

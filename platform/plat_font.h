@@ -8,6 +8,10 @@
 
 struct PlatFont;
 
+// Starts reading the font configuration on a thread of its own, so that it is
+// ready when the first font is asked for; the calls that need it wait for it.
+void PlatFontPrepare();
+
 // The real family that stands in for a face name the game asks for
 // ("ＭＳ ゴシック", "HGSｺﾞｼｯｸE", or any installed family); false when none
 // is installed.
