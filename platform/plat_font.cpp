@@ -234,7 +234,8 @@ struct PlatFont {
 
 void PlatFontPrepare()
 {
-    if (g_bFcReady || g_Preparer.thread.joinable()) return;
+    // The flag is the thread's own until it is joined.
+    if (g_Preparer.thread.joinable() || g_bFcReady) return;
     try {
         g_Preparer.thread = std::thread([] {
             g_bFcReady = FcInit() == FcTrue;
