@@ -4,6 +4,26 @@
 
 CDictDecoder g_DictDecoder;
 
+namespace {
+
+// A child byte's bit in Children::bytes: the byte's halves folded together,
+// since alpha edges step by 16; looked up, since every code made needs one.
+struct ByteBitTable {
+    uint16_t bit[256];
+    constexpr ByteBitTable() : bit()
+    {
+        for (uint32_t b = 0; b < 256; b++) bit[b] = static_cast<uint16_t>(1u << ((b ^ b >> 4) & 15));
+    }
+};
+constexpr ByteBitTable kByteBits;
+
+uint16_t ByteBit(uint8_t byte)
+{
+    return kByteBits.bit[byte];
+}
+
+}  // namespace
+
 void CDictTable::Reset()
 {
     // Codes from 256 up are filled in whole when they are made, so only the

@@ -49,7 +49,6 @@ private:
         uint16_t first;
         uint16_t bytes;
     };
-    static uint16_t ByteBit(uint8_t byte) { return static_cast<uint16_t>(1u << ((byte ^ byte >> 4) & 15)); }
     Children m_Children[DICT_CODE_NUM];
     struct Siblings {
         uint16_t prev;
