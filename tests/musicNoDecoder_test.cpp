@@ -18,29 +18,19 @@
 
 namespace {
 
-std::vector<std::string> g_boxes;
-
-void CatchBox(const char* text, const char*, int) { g_boxes.emplace_back(text); }
-
-class MusicWithoutDecoderTest : public SilentSoundTest {
+class MusicWithoutDecoderTest : public MusicPlayerTest {
 protected:
     void SetUp() override
     {
         PlatWmaSetLibraryNames("liborv-no-avutil.so", "liborv-no-swresample.so", "liborv-no-avcodec.so",
                                "liborv-no-avformat.so");
-        SilentSoundTest::SetUp();
-        if (HasFatalFailure()) return;
         g_Log.Reset();
-        g_boxes.clear();
-        PlatSetMessageBoxHook(CatchBox);
-        ASSERT_EQ(g_AudioPlay.Init(), 1);
+        MusicPlayerTest::SetUp();
     }
     void TearDown() override
     {
-        g_AudioPlay.Exit();
-        PlatSetMessageBoxHook(nullptr);
+        MusicPlayerTest::TearDown();
         g_Log.Reset();
-        SilentSoundTest::TearDown();
     }
     std::string LogText() const
     {
@@ -67,7 +57,7 @@ TEST_F(MusicWithoutDecoderTest, TracksStaySilentAndTheLogNamesTheLibraryOnce)
     EXPECT_EQ(g_AudioPlay.GetTrack(), 51);
     EXPECT_EQ(g_AudioPlay.GetState(), AUDIO_STATE_CLOSED);
     EXPECT_FALSE(PlatStreamExists());
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(boxes.empty());
     EXPECT_STREQ(PlatWmaMissingLibrary(), "liborv-no-avutil.so");
     EXPECT_EQ(LogText(), "[liborv-no-avutil.so] が見つかりません。\n");
 }

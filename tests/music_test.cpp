@@ -15,10 +15,6 @@
 
 namespace {
 
-std::vector<std::string> g_boxes;
-
-void CatchBox(const char* text, const char*, int) { g_boxes.emplace_back(text); }
-
 // The steps of the stepped tone in the order they sounded, each once, with the
 // joins between them and any silence left out. Music plays at level 100.
 std::vector<int> StepOrder(const std::vector<int16_t>& pcm)
@@ -34,22 +30,8 @@ std::vector<int> StepOrder(const std::vector<int16_t>& pcm)
     return order;
 }
 
-class MusicTest : public SilentSoundTest {
+class MusicTest : public MusicPlayerTest {
 protected:
-    void SetUp() override
-    {
-        SilentSoundTest::SetUp();
-        if (HasFatalFailure()) return;
-        g_boxes.clear();
-        PlatSetMessageBoxHook(CatchBox);
-        ASSERT_EQ(g_AudioPlay.Init(), 1);
-    }
-    void TearDown() override
-    {
-        g_AudioPlay.Exit();
-        PlatSetMessageBoxHook(nullptr);
-        SilentSoundTest::TearDown();
-    }
     void MakeTrack(const char* name, int segments, size_t segmentFrames)
     {
         ASSERT_TRUE(WriteSteppedWma((root / "SND" / name).string(), segments, segmentFrames, 44100));
@@ -90,7 +72,7 @@ TEST_F(MusicTest, PlaysThroughAndLoopsInOrder)
     EXPECT_EQ(g_AudioPlay.GetTrack(), MUSIC_TRACK_TITLE);
     const auto pcm = PlayFrames(44100 * 5 / 2);
     EXPECT_EQ(StepOrder(pcm), (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1}));
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MusicTest, RingStartsOnlyOnceHalfFilled)
@@ -185,7 +167,7 @@ TEST_F(MusicTest, UndecodableFileShowsOneBoxAndLeavesThePlayerClosed)
     std::fputs("not music", f);
     std::fclose(f);
     EXPECT_EQ(g_AudioPlay.PlayTrack(51, 0, 0, 1), 0);
-    EXPECT_EQ(g_boxes, (std::vector<std::string>{"ERROR"}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"ERROR"}));
     EXPECT_EQ(g_AudioPlay.GetState(), AUDIO_STATE_CLOSED);
     EXPECT_FALSE(PlatStreamExists());
 }

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include "app.h"
+#include "music.h"
 #include "plat_audio.h"
 #include "plat_file.h"
+#include "plat_msgbox.h"
 #include "plat_wma_encode.h"
 #include "setting.h"
 #include "sound.h"
@@ -68,4 +70,22 @@ void SilentSoundTest::TearDown()
     g_dwOptFlags = m_dwSavedFlags;
     OptFlagsResetRun();
     std::filesystem::remove_all(root);
+}
+
+std::vector<std::string> MusicPlayerTest::boxes;
+
+void MusicPlayerTest::SetUp()
+{
+    SilentSoundTest::SetUp();
+    if (HasFatalFailure()) return;
+    boxes.clear();
+    PlatSetMessageBoxHook([](const char* text, const char*, int) { boxes.emplace_back(text); });
+    ASSERT_EQ(g_AudioPlay.Init(), 1);
+}
+
+void MusicPlayerTest::TearDown()
+{
+    g_AudioPlay.Exit();
+    PlatSetMessageBoxHook(nullptr);
+    SilentSoundTest::TearDown();
 }

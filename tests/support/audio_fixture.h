@@ -35,3 +35,12 @@ protected:
 private:
     uint32_t m_dwSavedFlags = 0;
 };
+
+// The music player started on the silent sound manager, with every message
+// box it would show caught in boxes instead.
+class MusicPlayerTest : public SilentSoundTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    static std::vector<std::string> boxes;
+};
