@@ -44,6 +44,17 @@ void FillTexture(PlatTexture* tex, int w, int h, Pixel pixel)
     PlatTexUnlock(tex);
 }
 
+// An opaque pattern that differs from pixel to pixel, for blends to be seen over.
+uint32_t Floor(int x, int y) { return 0xFF000000u | uint32_t(x * 7 % 256) << 16 | uint32_t(y * 5 % 256) << 8 | uint32_t((x + y) % 256); }
+
+// A frame-sized picture of the floor pattern.
+PlatTexture* MakeFloor()
+{
+    PlatTexture* floor = PlatTexCreate(800, 600, PLAT_TEX_ARGB8888);
+    if (floor) FillTexture(floor, 800, 600, Floor);
+    return floor;
+}
+
 }  // namespace
 
 class DisplayDeviceTest : public DisplayTest {};
@@ -287,10 +298,8 @@ TEST_F(DisplayDeviceTest, ATargetHoldsItsDrawingUntilTheDisplayIsRecreated)
 // whatever their colour, size and place, and leave what is outside alone.
 TEST_F(DisplayDeviceTest, WideSeeThroughRectanglesBlendOverTheFrame)
 {
-    PlatTexture* under = PlatTexCreate(800, 600, PLAT_TEX_ARGB8888);
+    PlatTexture* under = MakeFloor();
     ASSERT_NE(under, nullptr);
-    const auto pattern = [](int x, int y) { return 0xFF000000u | uint32_t(x * 7 % 256) << 16 | uint32_t(y * 5 % 256) << 8 | uint32_t((x + y) % 256); };
-    FillTexture(under, 800, 600, pattern);
     static const int kFan[6] = {0, 1, 2, 0, 2, 3};
     const struct {
         int l, t, r, b;
@@ -316,7 +325,7 @@ TEST_F(DisplayDeviceTest, WideSeeThroughRectanglesBlendOverTheFrame)
             for (int x = 0; x < 800; ++x) {
                 const bool inside = x >= c.l && x < c.r && y >= c.t && y < c.b;
                 for (int ch = 0; ch < 3; ++ch) {
-                    const int d = Channel(pattern(x, y), ch), s = Channel(c.argb, ch);
+                    const int d = Channel(Floor(x, y), ch), s = Channel(c.argb, ch);
                     const int want = inside ? (s * a + d * (255 - a)) / 255 : d;
                     if (std::abs(Channel(px[size_t(y) * 800 + size_t(x)], ch) - want) > 2) ++wrong;
                 }
@@ -332,10 +341,8 @@ TEST_F(DisplayDeviceTest, WideSeeThroughRectanglesBlendOverTheFrame)
 // target it was drawn into, flipped or not. At half alpha all of it blends.
 TEST_F(DisplayDeviceTest, PicturesWithAnOpaqueInsideBlendOnlyAroundIt)
 {
-    PlatTexture* under = PlatTexCreate(800, 600, PLAT_TEX_ARGB8888);
+    PlatTexture* under = MakeFloor();
     ASSERT_NE(under, nullptr);
-    const auto floor = [](int x, int y) { return 0xFF000000u | uint32_t(x * 7 % 256) << 16 | uint32_t(y * 5 % 256) << 8 | uint32_t((x + y) % 256); };
-    FillTexture(under, 800, 600, floor);
     const struct {
         const char* name;
         int w, h;
@@ -395,7 +402,7 @@ TEST_F(DisplayDeviceTest, PicturesWithAnOpaqueInsideBlendOnlyAroundIt)
                     const uint32_t s = inside ? texel(flipped ? c.w - 1 - x : x, flipped ? c.h - 1 - y : y) : 0;
                     const int a = Channel(s, 3) * mod / 255;
                     for (int ch = 0; ch < 3; ++ch) {
-                        const int d = Channel(floor(x0 + x, y0 + y), ch), sc = Channel(s, ch) * mod / 255;
+                        const int d = Channel(Floor(x0 + x, y0 + y), ch), sc = Channel(s, ch) * mod / 255;
                         const int want = (sc * a + d * (255 - a)) / 255;
                         if (std::abs(Channel(px[size_t(y + 2) * size_t(c.w + 4) + size_t(x + 2)], ch) - want) > 2) ++wrong;
                     }
